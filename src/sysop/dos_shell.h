@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t shellScreen[4000];
+
+void dosShell();
