@@ -65,3 +65,7 @@ int64_t hostMilliseconds() { return 0; }
 void hostIdlePoll() {}
 void hostActivity() {}
 bool hostIsVirtual() { return false; }
+#include "host/options.h"
+HostOptions hostOptions;
+void addWakeDescriptor(int) {}
+void removeWakeDescriptor(int) {}
