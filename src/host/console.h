@@ -27,6 +27,9 @@ void conWriteChar(char c);
 // erases the last character.
 Str255 conReadLine();
 
+// Number of BELs written to the local console so far (each beeps).
+int conBeepCount();
+
 // Cursor shape as the BIOS keeps it: start scan line in the high byte, end
 // scan line in the low byte; bit 5 of the start line hides the cursor.
 uint16_t conCursorShape();

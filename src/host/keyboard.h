@@ -7,6 +7,9 @@ bool kbdPressed();
 // Waits for and returns one key.
 char kbdRead();
 
+// Puts a key code into the keyboard buffer (the virtual PC types this way).
+void kbdQueuePush(char code);
+
 // PC scan codes of the extended keys the program acts on.
 namespace scan {
 constexpr char kAltD = 32;

@@ -23,3 +23,15 @@ uint16_t conCursorShape() { return 0x0607; }
 void conSetCursorShape(uint16_t) {}
 bool kbdPressed() { return false; }
 char kbdRead() { return 0; }
+#include "host/renderer.h"
+#include "host/terminal.h"
+int conBeepCount() { return 0; }
+void kbdQueuePush(char) {}
+bool terminalOpen(ConsoleMode, int) { return false; }
+bool terminalInUse() { return false; }
+int terminalInputFd() { return -1; }
+void terminalRestore() {}
+void terminalSuspend() {}
+void terminalResume() {}
+void rendererFlush() {}
+void rendererInvalidate() {}

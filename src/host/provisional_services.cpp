@@ -1,4 +1,4 @@
-// PROVISIONAL: stands in until clock, files, process, ports and BIOS land.
+// PROVISIONAL: stands in until the machine, clock, process, ports and BIOS land.
 #include <cstdlib>
 
 #include "host/bios.h"
@@ -16,33 +16,11 @@ uint16_t clockTicks() { return 0; }
 void sleepMs(uint32_t) {}
 void randomize() {}
 uint16_t randomBelow(uint16_t) { return 0; }
-int ioResult() { return 0; }
-void ioCheck() {}
-std::string hostPath(const Str255& name) { return name.str(); }
-void textOpenRead(TextFile&, const Str255&) {}
-Str255 textReadLine(TextFile&) { return {}; }
-void textSkipLine(TextFile&) {}
-int32_t textReadInt(TextFile&) { return 0; }
-void textClose(TextFile&) {}
-void recordOpen(RecordFile&, const Str255&, uint16_t) {}
-void recordCreate(RecordFile&, const Str255&, uint16_t) {}
-void recordLock(RecordFile&) {}
-void recordSeek(RecordFile&, int32_t) {}
-void recordRead(RecordFile&, void*) {}
-void recordWrite(RecordFile&, const void*) {}
-int32_t recordCount(RecordFile&) { return 0; }
-void recordClose(RecordFile&) {}
-bool canOpenReadWrite(const Str255&) { return false; }
-bool directoryEntryExists(const Str255&) { return false; }
-Str255 currentDirectory() { return {}; }
-void changeDirectory(const Str255&) {}
 int paramCount() { return 0; }
 Str255 paramStr(int) { return {}; }
 void setExitProcedure(ExitProcedure) {}
 void halt(int code) { std::exit(code); }
 void runtimeError(int code) { std::exit(code); }
-Str255 getEnv(const char*) { return {}; }
-int runProgram(const Str255&, const Str255&) { return 2; }
 uint8_t portIn(uint16_t) { return 0xFF; }
 void portOut(uint16_t, uint8_t) {}
 void irqDisable() {}

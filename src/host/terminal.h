@@ -1,0 +1,17 @@
+#pragma once
+// The sysop's terminal: raw mode while the door runs, restored at every end.
+
+#include "host/options.h"
+
+// Opens the sysop console: the controlling terminal when there is one (for
+// Auto) and it is not the caller's line (lineFd, or -1). Without one the
+// screen lives in memory only. Returns whether a terminal is in use.
+bool terminalOpen(ConsoleMode mode, int lineFd);
+bool terminalInUse();
+// Descriptor to read keys from, or -1.
+int terminalInputFd();
+// Puts the terminal back as it was; safe to call more than once.
+void terminalRestore();
+// Hands the terminal to a child program and takes it back afterwards.
+void terminalSuspend();
+void terminalResume();
