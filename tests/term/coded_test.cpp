@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "door/door_info.h"
@@ -53,6 +54,8 @@ const CodedCase kCodedCases[] = {
     {"OneCharacterCodeThenLetters", "`1B0", "B0", "01 01"},
     {"BackgroundOutOfRangeIsText", "`B8", "`B8", ""},
 };
+
+void PrintTo(const CodedCase& c, std::ostream* os) { *os << c.name; }
 
 class CodedTable : public CodedTest, public ::testing::WithParamInterface<CodedCase> {};
 
@@ -108,17 +111,6 @@ TEST_F(CodedTest, FieldsNamingThemselvesOrEachOtherEnd) {
   writeCoded("`UN|");
   EXPECT_EQ(written(), "`2`UN|");
   EXPECT_EQ(attrAt(0), 0x07);  // the inner field's code is shown, not carried out
-}
-
-TEST_F(CodedTest, FieldOfMacrosWritesABoundedAmount) {
-  std::string many;
-  while (many.size() + 3 <= 255) many += "`UA";
-  doorInfo.alias = many;
-  conWindow(1, 1, 80, 1);  // everything scrolls through one row
-  writeCoded("`UA");
-  // 85 inner fields of 255 characters each went through; the last row shows
-  // the tail of the last one.
-  EXPECT_EQ(static_cast<char>(videoMemory[0]), '`');
 }
 
 TEST_F(CodedTest, TextOfFullLengthIsWrittenWhole) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "host/console.h"
@@ -83,6 +84,8 @@ const SequenceCase kSequenceCases[] = {
     {"SaveAndRestore", 5, 6, "", esc("[s") + "hello" + esc("[10;20H") + esc("[u"), 5, 6, "        "},
     {"RestoreBeforeSave", 5, 6, "", esc("[u"), 1, 1, "        "},
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class SequenceTable : public EmulatorTest, public ::testing::WithParamInterface<std::tuple<SequenceCase, bool>> {};
 
