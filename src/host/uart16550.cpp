@@ -64,6 +64,7 @@ bool fillFromLine(Uart16550& u) {
   uint8_t incoming[kUartFifoSize];
   int n = u.line->receive(incoming, room);
   for (int i = 0; i < n; ++i) u.rx[(u.rxHead + u.rxCount++) % kUartFifoSize] = incoming[i];
+  u.traffic += static_cast<uint32_t>(n);
   // The line had no more for us: what waits below the trigger level times out.
   if (n < room && u.fifoEnabled && u.rxCount > 0 && !receivedAtTrigger(u)) u.timeoutPending = true;
   return n > 0;
@@ -122,6 +123,7 @@ void writeModemControl(Uart16550& u, uint8_t value) {
 
 void transmit(Uart16550& u, uint8_t b) {
   if (u.line) u.line->send(b);
+  ++u.traffic;
   u.thrEmptyPending = true;  // the holding register is empty again at once
   hostActivity();
 }
@@ -139,13 +141,14 @@ uint8_t modemStatus(Uart16550& u) {
   return value;
 }
 
-// A status read that shows what the previous one showed, with nothing
-// received meanwhile, is a polling loop waiting: let the host idle.
-void noteStatusRead(uint8_t& last, uint8_t value, bool arrived) {
-  bool same = value == last && !arrived;
-  last = value;
+// A status read that shows what the previous read of that register showed,
+// with no byte moved either way meanwhile, is a polling loop that waits:
+// let the host idle.
+void noteStatusRead(const Uart16550& u, Uart16550::StatusSeen& last, uint8_t value, bool arrived) {
+  bool waiting = value == last.value && u.traffic == last.traffic;
+  last = {value, u.traffic};
   if (arrived) hostActivity();
-  if (same) hostIdlePoll();
+  if (waiting) hostIdlePoll();
 }
 
 }  // namespace
@@ -190,9 +193,9 @@ uint8_t uartRead(Uart16550& u, uint16_t offset) {
       break;
   }
   updateIrq(u);
-  if (offset == 2) noteStatusRead(u.lastIir, value, arrived);
-  if (offset == 5) noteStatusRead(u.lastLsr, value, arrived);
-  if (offset == 6) noteStatusRead(u.lastMsr, value, arrived);
+  if (offset == 2) noteStatusRead(u, u.lastIir, value, arrived);
+  if (offset == 5) noteStatusRead(u, u.lastLsr, value, arrived);
+  if (offset == 6) noteStatusRead(u, u.lastMsr, value, arrived);
   return value;
 }
 

@@ -34,7 +34,13 @@ struct Uart16550 {
   bool irqLevel = false;
   uint16_t formatDivisor = 0;  // what the line was last told
   uint8_t formatLineControl = 0xFF;
-  uint8_t lastLsr = 0, lastMsr = 0, lastIir = 0;
+  // For telling a polling loop that waits from one that makes progress:
+  // bytes moved either way, and what each status register showed last.
+  uint32_t traffic = 0;
+  struct StatusSeen {
+    uint8_t value = 0;
+    uint32_t traffic = 0;
+  } lastLsr, lastMsr, lastIir;
 };
 
 // Connects the chip to its line and IRQ; the line is opened at the first
