@@ -26,6 +26,9 @@ std::unique_ptr<Line> makeConnectLine(const std::string& host, const std::string
 // A serial device such as /dev/ttyS0, opened at the first use of the port.
 std::unique_ptr<Line> makeSerialDeviceLine(const std::string& path, const LineSettings& settings);
 
+// The virtual PC's line, as its scenario describes it.
+std::unique_ptr<Line> makeVirtualLine();
+
 // Waits until fd is ready for events, in short slices so that a
 // termination signal still ends the program; false on a time-out
 // (timeoutMs < 0: none) or an error.

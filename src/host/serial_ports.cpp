@@ -120,6 +120,10 @@ void serialPortsStart(const HostOptions& options) {
   std::atexit(serialPortsStop);
 }
 
+void serialPortsStartVirtual() {
+  for (int port = 1; port <= 4; ++port) serialPortConnect(port, makeVirtualLine());
+}
+
 bool serialPortUsesStdio(int port) { return port >= 1 && port <= 4 && usesStdio[port]; }
 
 void serialPortsStop() {
@@ -128,20 +132,3 @@ void serialPortsStop() {
 }
 
 Uart16550& serialPortUart(int port) { return uarts[port >= 1 && port <= 4 ? port : 1]; }
-
-const char* serialPortsHelp() {
-  return "  --com1=LINE ... --com4=LINE  what a COM port is connected to:\n"
-         "      stdio                   standard input and output (a BBS that hands\n"
-         "                              the caller over on stdio, a pty or a socket)\n"
-         "      fd:N                    an inherited descriptor, such as the caller's\n"
-         "                              socket that a BBS passes on\n"
-         "      listen:[ADDR:]PORT      wait for one telnet caller on a TCP port\n"
-         "                              (on 127.0.0.1 unless ADDR is given)\n"
-         "      connect:HOST:PORT       connect to a TCP peer (a socket bridge, a\n"
-         "                              modem emulator)\n"
-         "      /dev/ttyS0 (a path)     a real serial device\n"
-         "      default: stdio when standard input is not a terminal, else\n"
-         "      /dev/ttyS0 to /dev/ttyS3\n"
-         "  --telnet=auto|on|off        telnet protocol on the line (auto: on for sockets)\n"
-         "  --charset=cp437|utf8        bytes reach the caller as CP437 or as UTF-8\n";
-}

@@ -14,6 +14,9 @@
 // listened on) is reported on standard error and ends with exit code 2.
 void serialPortsStart(const HostOptions& options);
 
+// Connects every port to the virtual PC's line.
+void serialPortsStartVirtual();
+
 // Connects a port (1-4) to the given line, on its standard IRQ or on irq.
 void serialPortConnect(int port, std::unique_ptr<Line> line, int irq = -1);
 
@@ -25,6 +28,3 @@ void serialPortsStop();
 
 // The chip of a port, for tests.
 Uart16550& serialPortUart(int port);
-
-// The --help lines for the line options.
-const char* serialPortsHelp();
