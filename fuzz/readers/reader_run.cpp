@@ -1,4 +1,4 @@
-#include "reader_fuzz.h"
+#include "reader_run.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "reader_fuzz.h"
+#include "reader_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzPcboardReader(data, size);
+  fuzzConfigReader(data, size);
   return 0;
 }
