@@ -5,7 +5,7 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "host/process.h"
-#include "term/coded.h"
+#include "term/text_helpers.h"
 
 namespace {
 struct BbsType {
@@ -78,7 +78,7 @@ void readConfig() {
   readDropFile(bbsType);
   if (doorInfo.lockedBaud != 0) {
     conWrite("\xFE Serial port locked at: ");
-    conWrite(intToStr(doorInfo.lockedBaud));
+    conWrite(signedDecimal(doorInfo.lockedBaud));
     conWrite("\r\n");
   }
 }

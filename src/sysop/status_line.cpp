@@ -4,7 +4,7 @@
 #include "host/bios.h"
 #include "host/clock.h"
 #include "host/console.h"
-#include "term/coded.h"
+#include "term/text_helpers.h"
 
 bool statusBarOn = true;
 uint8_t statusPage = 0;
@@ -21,7 +21,7 @@ int32_t secondsOfDay(int32_t hour, int32_t minute, int32_t second) {
 
 // Blanks on the left up to three characters; a longer number is not cut.
 Str255 rightAligned3(int32_t value) {
-  Str255 digits = intToStr(value);
+  Str255 digits = signedDecimal(value);
   Str255 text = Str255::repeated(' ', 3 - digits.length());
   return text + digits;
 }
@@ -40,9 +40,9 @@ void drawInformationPage() {
   writeAt(2, 1, doorInfo.userName + " ");
   writeCentredAt(40, 1, doorInfo.programId);
   writeAt(66, 1, "Time On  : " + rightAligned3(used));
-  writeAt(2, 2, "Security Level: " + intToStr(doorInfo.securityLevel));
+  writeAt(2, 2, "Security Level: " + signedDecimal(doorInfo.securityLevel));
   writeAt(33, 2, "[HOME] For Help");
-  Str255 speed = isRemoteCall() ? "(" + intToStr(doorInfo.baudRate) + ")" : Str255("(LOCAL)");
+  Str255 speed = isRemoteCall() ? "(" + signedDecimal(doorInfo.baudRate) + ")" : Str255("(LOCAL)");
   writeCentredAt(55, 2, speed);
   writeAt(66, 2, "Time Left :" + rightAligned3(doorInfo.minutesAllowed - used));
 }

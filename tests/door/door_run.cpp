@@ -113,6 +113,6 @@ Scenario dropFileScenario(const std::string& bbsType, const std::string& fileNam
 
 std::string rowText(const Screen& screen, int row) {
   std::string text = screen.row(row);
-  size_t end = text.find_last_not_of(' ');
+  size_t end = text.find_last_not_of(std::string(" \0", 2));
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }

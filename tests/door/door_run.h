@@ -33,7 +33,8 @@ DoorRun runDoorInit(Scenario scenario);
 Scenario dropFileScenario(const std::string& bbsType, const std::string& fileName,
                           const std::string& content);
 
-// The first characters of a screen row, up to its last non-blank.
+// A screen row up to its last character that is neither a blank nor NUL
+// (cells never written hold NUL).
 std::string rowText(const Screen& screen, int row);
 
 // The mark that starts every start-up message.

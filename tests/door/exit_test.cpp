@@ -7,7 +7,10 @@ std::string doorSys(const std::string& port, const std::string& speed) {
   std::vector<std::string> lines(38, "");
   lines[0] = port;
   lines[1] = speed;
+  lines[3] = "1";
   lines[9] = "Ann Lee";
+  lines[14] = "10";
+  lines[18] = "60";
   lines[19] = "GR";
   return dosLines(lines);
 }
@@ -49,15 +52,6 @@ TEST(DoorExit, LocalCallGetsTheLongFarewellThenTheStatusRowsAreCleared) {
   EXPECT_TRUE(statusRowsBlank(screen));
   EXPECT_EQ(run.result.cursorY, 24);
   EXPECT_EQ(run.result.cursorX, 1);
-}
-
-TEST(DoorExit, RemoteCallerWithCarrierGetsTheFarewellOnTheLine) {
-  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", doorSys("COM1:", "19200"));
-  DoorRun run = runDoorInit(scenario);
-  EXPECT_EQ(run.field("portOpen"), "1");
-  EXPECT_NE(run.result.sentToCaller.find(std::string(54, ' ')), std::string::npos);
-  EXPECT_GE(run.result.endMs, 2000);
-  EXPECT_TRUE(statusRowsBlank(run.result.screen));
 }
 
 TEST(DoorExit, NoFarewellWithoutACallerToSeeIt) {

@@ -23,12 +23,19 @@ struct BarRun {
   std::string row25() const { return result.screen.row(25); }
 };
 
+void startAt(uint16_t hour, uint16_t minute, uint16_t second) {
+  doorInfo.startHour = hour;
+  doorInfo.startMinute = minute;
+  doorInfo.startSecond = second;
+}
+
 // Runs body in the virtual PC at the given time of day, with the caller
-// of the fixture and the start time given; the screen is taken at the end.
+// of the fixture, started at that moment; the screen is taken at the end.
 BarRun runBar(int hour, int minute, int second, std::function<void()> body) {
   Scenario scenario;
   scenario.hour = hour, scenario.minute = minute, scenario.second = second;
-  scenario.entry = [body] {
+  scenario.entry = [body, hour, minute, second] {
+    startAt(hour, minute, second);
     doorInfo.userName = "John Smith";
     doorInfo.programId = "Parrotone v1.0";
     doorInfo.securityLevel = 110;
@@ -37,12 +44,6 @@ BarRun runBar(int hour, int minute, int second, std::function<void()> body) {
     halt(0);
   };
   return {runScenario(scenario)};
-}
-
-void startAt(uint16_t hour, uint16_t minute, uint16_t second) {
-  doorInfo.startHour = hour;
-  doorInfo.startMinute = minute;
-  doorInfo.startSecond = second;
 }
 
 bool barAttributes(const Screen& screen) {
@@ -81,7 +82,7 @@ TEST(StatusLine, SpeedIsCentredOnColumn55AndTimeLeftCanGoNegative) {
     });
     EXPECT_EQ(run.row25(), rowWith({{2, "Security Level: 110"}, {33, "[HOME] For Help"}, {c.column, c.text},
                                     {66, "Time Left : -5"}}));
-    EXPECT_EQ(run.row24().substr(65), "Time On  : 35 ");
+    EXPECT_EQ(run.row24().substr(65), "Time On  :  35 ");
   }
 }
 
@@ -111,6 +112,9 @@ TEST(StatusLine, WithoutRedrawTextsAreWrittenOverInPlace) {
 
 TEST(StatusLine, DrawsNothingWhenTheBarIsOff) {
   BarRun run = runBar(12, 0, 0, [] {
+    conWindow(1, 1, 80, 25);
+    conClear();
+    conWindow(1, 1, 80, 23);
     statusBarOn = false;
     statusLine(true);
   });
