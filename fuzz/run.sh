@@ -38,6 +38,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   for path in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$path")"); done
 fi
 
+build_path="$(cd "$build" && pwd)"
 failed=0
 for target in "${targets[@]}"; do
   binary="$build/fuzz/$target"
@@ -46,14 +47,15 @@ for target in "${targets[@]}"; do
     failed=1
     continue
   fi
-  seeds="fuzz/corpus/$target"
-  work="$build/corpus/$target"
-  crashes="$build/crashes/$target"
-  log="$build/logs/$target.log"
+  # Absolute paths: targets that run the program change the current directory.
+  seeds="$PWD/fuzz/corpus/$target"
+  work="$build_path/corpus/$target"
+  crashes="$build_path/crashes/$target"
+  log="$build_path/logs/$target.log"
   mkdir -p "$seeds" "$work" "$crashes" "$(dirname "$log")"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$crashes/")
-  [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
+  [ -f "fuzz/$target.dict" ] && options+=(-dict="$PWD/fuzz/$target.dict")
   if "$binary" "${options[@]}" "$work" "$seeds" >"$log" 2>&1; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
     echo "$target: ${runs:-?} inputs in ${seconds} s, no fault"

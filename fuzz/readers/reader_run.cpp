@@ -3,58 +3,56 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "door/startup.h"
-#include "host/process.h"
-#include "support/scenario.h"
+#include "support/in_process.h"
 
 namespace {
-constexpr const char* kReturned = "returned";
 
-void checkOutcome(const ScenarioResult& result, const std::string& messageStart,
+using Files = std::map<std::string, std::string>;
+
+void checkOutcome(const InProcessOutcome& outcome, const Files& files, const std::string& messageStart,
                   const std::string& messageName) {
-  bool returned = result.report == kReturned;
-  std::string row = result.screen.row(1);
-  bool ownMessage = row.rfind(messageStart, 0) == 0 && row.find(messageName) != std::string::npos;
-  if (result.crashed || result.timedOut || result.exitCode != 0 || !(returned || ownMessage)) {
-    std::fprintf(stderr, "reader ended badly: crashed %d timed out %d exit %d report '%s'\nrow 1: %s\n",
-                 result.crashed, result.timedOut, result.exitCode, result.report.c_str(), row.c_str());
+  const std::string row = screenRow(1);
+  const bool ownMessage = row.rfind(messageStart, 0) == 0 && row.find(messageName) != std::string::npos;
+  if (outcome.timedOut || (!outcome.returned && (outcome.exitCode != 0 || !ownMessage))) {
+    std::fprintf(stderr, "reader ended badly: returned %d timed out %d exit %d\nrow 1: %s\n", outcome.returned,
+                 outcome.timedOut, outcome.exitCode, row.c_str());
     std::abort();
   }
+  for (const auto& [name, content] : files) fuzzCheck(readScratchFile(name) == content, "a read file changed");
 }
 
-Scenario readerScenario(const std::string& config) {
-  Scenario scenario;
-  scenario.args = {"door.cfg"};
-  scenario.files["door.cfg"] = config;
-  scenario.limitMs = 60 * 1000;
-  scenario.entry = [] {
-    readConfig();
-    scenarioReport(kReturned);
-    halt(0);
-  };
-  return scenario;
+void runReader(const Files& files, const std::string& messageStart, const std::string& messageName) {
+  clearScratchDirectory();
+  for (const auto& [name, content] : files) writeScratchFile(name, content);
+  VirtualPcSetup setup;
+  setup.args = {"door.cfg"};
+  setup.limitMs = 60 * 1000;
+  checkOutcome(runInProcess(setup, readConfig), files, messageStart, messageName);
 }
+
+std::string configFor(const char* bbsType) { return std::string(bbsType) + "\r\nNODE1\r\nBBS\r\nSysop\r\n0\r\n"; }
+
 }  // namespace
 
 void fuzzDropFileReader(const FuzzedReader& reader, const uint8_t* data, size_t size) {
-  Scenario scenario = readerScenario(std::string(reader.bbsType) + "\r\nNODE1\r\nBBS\r\nSysop\r\n0\r\n");
-  scenario.files[std::string("NODE1/") + reader.fileName] =
-      std::string(reinterpret_cast<const char*>(data), size);
-  checkOutcome(runScenario(scenario), "\xFE ERROR", reader.messageName);
+  runReader({{"door.cfg", configFor(reader.bbsType)},
+             {std::string("NODE1/") + reader.fileName, std::string(reinterpret_cast<const char*>(data), size)}},
+            "\xFE ERROR", reader.messageName);
 }
 
 void fuzzPcboardReader(const uint8_t* data, size_t size) {
-  std::string input(reinterpret_cast<const char*>(data), size);
-  size_t sysLength = input.empty() ? 0 : static_cast<uint8_t>(input[0]);
-  std::string rest = input.empty() ? std::string() : input.substr(1);
-  Scenario scenario = readerScenario("PCB\r\nNODE1\r\nBBS\r\nSysop\r\n0\r\n");
-  scenario.files["NODE1/PCBOARD.SYS"] = rest.substr(0, sysLength);
-  scenario.files["NODE1/USERS"] = rest.substr(std::min(sysLength, rest.size()));
-  checkOutcome(runScenario(scenario), "\xFE ERROR", "\\");
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t sysLength = input.empty() ? 0 : static_cast<uint8_t>(input[0]);
+  const std::string rest = input.empty() ? std::string() : input.substr(1);
+  runReader({{"door.cfg", configFor("PCB")},
+             {"NODE1/PCBOARD.SYS", rest.substr(0, sysLength)},
+             {"NODE1/USERS", rest.substr(std::min(sysLength, rest.size()))}},
+            "\xFE ERROR", "\\");
 }
 
 void fuzzConfigReader(const uint8_t* data, size_t size) {
-  Scenario scenario = readerScenario(std::string(reinterpret_cast<const char*>(data), size));
-  checkOutcome(runScenario(scenario), "\xFE E", "");
+  runReader({{"door.cfg", std::string(reinterpret_cast<const char*>(data), size)}}, "\xFE E", "");
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Runs one reader in the virtual PC against a file written from the fuzz
-// input. The reader either returns with the record filled or ends the
-// program with its own message; anything else (a crash, a sanitizer report,
-// a hang, another exit) aborts the fuzzer.
+// Runs the configuration reader, and through it one drop-file reader, in
+// the virtual PC against files written from the fuzz input. The reader
+// either returns with the record filled or ends the program with its own
+// message, and leaves the files as they were; anything else (a crash, a
+// sanitizer report, a hang, another exit) aborts the fuzzer.
 
 #include <cstddef>
 #include <cstdint>
