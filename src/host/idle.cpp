@@ -1,10 +1,10 @@
 // The program waits by polling, as on DOS. Once a run of polls has found
 // nothing new, each further idle poll blocks in poll() on the wake
 // descriptors, returning at once when a key or a line byte arrives (or a
-// signal). The wait grows from 2 to 8 ms while the quiet lasts, so a long
+// signal). The wait grows from 2 to 10 ms while the quiet lasts, so a long
 // wait costs next to no CPU while clock-driven loops still run every few
-// milliseconds and a loop that counts BIOS ticks sees every one. Any
-// activity ends the idle state.
+// milliseconds, and a loop of up to five polls still sees every BIOS tick
+// (55 ms). Any activity ends the idle state.
 #include <poll.h>
 
 #include "host/host_internal.h"
@@ -19,7 +19,7 @@ constexpr int kMaxWakeDescriptors = 8;
 constexpr int kPollsBeforeIdle = 256;
 constexpr int64_t kMsBeforeIdle = 1;
 constexpr int kFirstIdleWaitMs = 2;
-constexpr int kLongestIdleWaitMs = 8;
+constexpr int kLongestIdleWaitMs = 10;
 constexpr int64_t kVirtualPollStepMs = 1;
 
 int wakeDescriptors[kMaxWakeDescriptors];
@@ -34,7 +34,7 @@ void blockBriefly() {
   pollfd fds[kMaxWakeDescriptors];
   for (int i = 0; i < wakeCount; ++i) fds[i] = {wakeDescriptors[i], POLLIN, 0};
   poll(fds, static_cast<nfds_t>(wakeCount), idleWaitMs);
-  if (idleWaitMs < kLongestIdleWaitMs) idleWaitMs *= 2;
+  idleWaitMs = idleWaitMs * 2 < kLongestIdleWaitMs ? idleWaitMs * 2 : kLongestIdleWaitMs;
 }
 
 }  // namespace
