@@ -63,8 +63,9 @@ TEST_P(SentToCaller, BytesOnTheLine) {
     doorInfo.ansi = ansi;
     comOpen(1);
     comConfigure(38400, 8, 0, 1);
+    const int beeps = conBeepCount();
     operations();
-    scenarioReport(std::to_string(conBeepCount()));
+    scenarioReport(std::to_string(conBeepCount() - beeps));
     halt(0);
   };
   const ScenarioResult r = runScenario(s);
