@@ -34,3 +34,11 @@ int conBeepCount();
 // scan line in the low byte; bit 5 of the start line hides the cursor.
 uint16_t conCursorShape();
 void conSetCursorShape(uint16_t shape);
+
+// The cursor's screen column and row and its shape, for the renderer and
+// the tests. Not a PC service: it delivers no interrupts.
+struct ConsoleCursor {
+  int x, y;
+  uint16_t shape;
+};
+ConsoleCursor conCursorOnScreen();

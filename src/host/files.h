@@ -16,7 +16,9 @@
 namespace dos_error {
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
+constexpr int kNotEnoughMemory = 8;
 constexpr int kReadPastEnd = 100;
 constexpr int kDiskWriteError = 101;
 constexpr int kFileNotOpen = 103;

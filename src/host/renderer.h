@@ -5,3 +5,6 @@
 void rendererFlush();
 // Forgets what the terminal shows, so the next flush draws every cell.
 void rendererInvalidate();
+
+// Makes a BEL sound on the terminal at the next flush.
+void rendererRingBell();
