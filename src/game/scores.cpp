@@ -81,16 +81,16 @@ void writeTable(RecordFile& file) {
 }
 
 // The new entry enters only above the tenth score, rises past every lower
-// score and stays below every equal one. Position 10 is never copied down:
-// after the first step its score is at least the new one.
+// score above it and stays below the first that is not lower, so that an
+// equal score keeps its place. A damaged, unsorted table loses no entry.
 void insertScore(int16_t newScore, const Str255& name) {
-  if (newScore > scoreTable[kScorePositions].score) scoreTable[kScorePositions] = {newScore, name};
-  for (int position = kScorePositions - 1; position >= 1; --position) {
-    if (scoreTable[position].score < newScore) {
-      scoreTable[position + 1] = scoreTable[position];
-      scoreTable[position] = {newScore, name};
-    }
+  if (newScore <= scoreTable[kScorePositions].score) return;
+  int position = kScorePositions;
+  while (position > 1 && scoreTable[position - 1].score < newScore) {
+    scoreTable[position] = scoreTable[position - 1];
+    --position;
   }
+  scoreTable[position] = {newScore, name};
 }
 
 // Damaged files can hold negative scores; they are shown with their sign.
