@@ -15,3 +15,5 @@ void terminalRestore();
 // Hands the terminal to a child program and takes it back afterwards.
 void terminalSuspend();
 void terminalResume();
+// The terminal went away (a hang-up): stop drawing on it and reading it.
+void terminalLost();
