@@ -23,6 +23,7 @@ ScenarioResult drawn(std::function<void()> draw) {
   Scenario s;
   s.entry = [draw] {
     conWindow(1, 1, 80, 23);
+    conClear();
     draw();
   };
   return runScenario(s);
