@@ -13,14 +13,15 @@ constexpr int kRightWordColumn = 60;
 constexpr int kRightWordWidth = 9;
 constexpr int kWordsFirstRow = 8;
 constexpr int kLetterPitch = kBlockLetterRows + 1;
+constexpr int kWordLetters = 3;
 
 constexpr int kFrameLeft = 24;
 constexpr int kFrameRight = 55;
 constexpr int kFrameTop = 8;
 constexpr int kFrameBottom = 20;
 
-// Appends blanks on black up to the given column; column is the line's
-// next free column and moves there.
+// Each helper appends to a line whose next free column is `column` and
+// moves it on. This one fills with blanks on black up to target.
 void padTo(Str255& line, int& column, int target) {
   if (target <= column) return;
   appendRun(line, "`B0", ' ', target - column);
@@ -31,7 +32,7 @@ void appendWordLetter(Str255& line, int& column, const char* word, int first, in
   int offset = row - kWordsFirstRow;
   int letterIndex = offset / kLetterPitch;
   int letterRow = offset % kLetterPitch;
-  if (offset < 0 || letterIndex > 2 || letterRow == kBlockLetterRows) return;
+  if (offset < 0 || letterIndex >= kWordLetters || letterRow == kBlockLetterRows) return;
   padTo(line, column, first);
   char letter[2] = {word[letterIndex], '\0'};
   appendBlockRow(line, letter, letterRow, width);
@@ -56,9 +57,8 @@ void appendFrame(Str255& line, int& column, int row) {
 
 void appendText(Str255& line, int& column, int first, const char* text) {
   padTo(line, column, first);
-  Str255 coloured("`B0`%");
-  coloured.append(text);
-  line.append(coloured);
+  line.append("`B0`%");
+  line.append(text);
   column += Str255(text).length();
 }
 
