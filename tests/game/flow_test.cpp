@@ -74,7 +74,7 @@ TEST(Flow, VersionScreenNamesTheGameAndTheHost) {
 
 TEST(Flow, MenuShowsItsOptionsCentredOnThePanel) {
   Scenario s = localLogon();
-  s.snapshotsAtMs = {kMenuUpMs + 1500};
+  s.snapshotsAtMs = {kMenuUpMs + 500};
   ScenarioResult r = runScenario(s);
   ASSERT_EQ(r.snapshots.size(), 1u);
   const Screen& shot = r.snapshots[0];
@@ -127,7 +127,7 @@ TEST(Flow, AKeyAlreadyWaitingIsReturnedAtOnceAndWipesTheSpot) {
   Scenario s;
   s.keys.push_back({0, "q"});
   s.entry = [] {
-    conWindow(1, 1, 80, 23);
+    startLocalCall("night owl");
     doorGotoXY(39, 18);
     doorWrite("XYZ");
     char key = spinnerPrompt(39, 18);

@@ -42,10 +42,10 @@ std::vector<ScoreLine> readScoreFile(const std::string& bytes) {
   return lines;
 }
 
-std::vector<int> digitsDrawnAtStart(const Scenario& s, int count) {
-  Scenario probe = s;
-  probe.keys.clear();
-  probe.entry = [count] {
+std::vector<int> digitsOfGame(const std::string& player, int count) {
+  Scenario probe;
+  probe.entry = [player, count] {
+    startLocalCall(player);
     randomize();
     std::string digits;
     for (int i = 0; i < count; ++i) digits += static_cast<char>('1' + randomBelow(9));
@@ -63,11 +63,21 @@ std::string answersThrough(const std::vector<int>& digits, int levels) {
   return keys;
 }
 
-Scenario gameOnly(const std::string& player) {
+void startLocalCall(const std::string& player, int16_t minutesAllowed) {
+  doorInfo.userName = player;
+  doorInfo.minutesAllowed = minutesAllowed;
+  TimeOfDay now = clockTime();
+  doorInfo.startHour = now.hour;
+  doorInfo.startMinute = now.minute;
+  doorInfo.startSecond = now.second;
+  conWindow(1, 1, 80, 23);
+  conClear();
+}
+
+Scenario gameOnly(const std::string& player, int16_t minutesAllowed) {
   Scenario s;
-  s.entry = [player] {
-    doorInfo.userName = player;
-    conWindow(1, 1, 80, 23);
+  s.entry = [player, minutesAllowed] {
+    startLocalCall(player, minutesAllowed);
     playGame();
   };
   return s;

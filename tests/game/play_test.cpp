@@ -29,7 +29,7 @@ char wrongFor(int digit) { return static_cast<char>('1' + digit % 9); }
 
 TEST(Play, LosingAtLevelThreeRecordsTwoUnderTheUpperCasedName) {
   Scenario s = gameOnly("night owl");
-  std::vector<int> digits = digitsDrawnAtStart(s, 3);
+  std::vector<int> digits = digitsOfGame("night owl", 3);
   ASSERT_EQ(digits.size(), 3u);
   // All answers are typed at once, long before the caller's turn: they stay
   // queued and are taken in order.
@@ -40,7 +40,7 @@ TEST(Play, LosingAtLevelThreeRecordsTwoUnderTheUpperCasedName) {
   s.snapshotsAtMs = {99000, 119000};
   ScenarioResult r = runScenario(s);
   EXPECT_EQ(r.exitCode, 0);
-  ASSERT_EQ(r.snapshots.size(), 2u);
+  ASSERT_EQ(r.snapshots.size(), 2u) << r.endMs << "\n" << screenText(r.screen);
   EXPECT_TRUE(r.snapshots[0].contains("(PRESS ENTER)")) << screenText(r.snapshots[0]);
   EXPECT_EQ(r.snapshots[0].text(1, 80, 7), std::string(80, ' ')) << "the missed screen, not the score frame";
   const Screen& table = r.snapshots[1];
@@ -54,7 +54,7 @@ TEST(Play, LosingAtLevelThreeRecordsTwoUnderTheUpperCasedName) {
 
 TEST(Play, LosingAtLevelOneScoresZero) {
   Scenario s = gameOnly("night owl");
-  std::vector<int> digits = digitsDrawnAtStart(s, 1);
+  std::vector<int> digits = digitsOfGame("night owl", 1);
   ASSERT_EQ(digits.size(), 1u);
   s.keys.push_back({0, std::string(1, wrongFor(digits[0])) + "\r\r"});
   ScenarioResult r = runScenario(s);
@@ -64,7 +64,7 @@ TEST(Play, LosingAtLevelOneScoresZero) {
 
 TEST(Play, ComputerLightsTheSequenceAndTheCallerSeesEachAnswerLit) {
   Scenario s = gameOnly("night owl");
-  std::vector<int> digits = digitsDrawnAtStart(s, 2);
+  std::vector<int> digits = digitsOfGame("night owl", 2);
   ASSERT_EQ(digits.size(), 2u);
   // Level 1: one cell lights in the first two seconds; the answer at 5 s
   // lights its own cell.
@@ -82,7 +82,7 @@ TEST(Play, ComputerLightsTheSequenceAndTheCallerSeesEachAnswerLit) {
 
 TEST(Play, KeysOtherThanOneToNineChangeNothingAndDoNotCount) {
   Scenario s = gameOnly("night owl");
-  std::vector<int> digits = digitsDrawnAtStart(s, 2);
+  std::vector<int> digits = digitsOfGame("night owl", 2);
   ASSERT_EQ(digits.size(), 2u);
   s.keys.push_back({6000, "a0\r-. "});
   s.keys.push_back({9000, std::string(1, static_cast<char>('0' + digits[0]))});
@@ -98,8 +98,8 @@ TEST(Play, KeysOtherThanOneToNineChangeNothingAndDoNotCount) {
 // Every level up to the last can be played: the sequence holds a digit for
 // each. The keys are typed late enough that the game always waits for them.
 TEST(Play, GameToTheLastLevelScoresItAndShowsNoMissedScreen) {
-  Scenario s = gameOnly("marathon");
-  std::vector<int> digits = digitsDrawnAtStart(s, kMaxLevel);
+  Scenario s = gameOnly("marathon", 600);
+  std::vector<int> digits = digitsOfGame("marathon", kMaxLevel);
   ASSERT_EQ(digits.size(), static_cast<size_t>(kMaxLevel));
   int64_t at = 0;
   for (int level = 1; level <= kMaxLevel; ++level) {

@@ -116,8 +116,7 @@ TEST(Scores, NamesAreUpperCasedAsciiOnlyStoredWholeAndShownCutToTwentyFive) {
   s.keys.push_back({1000, "\r"});
   s.snapshotsAtMs = {500};
   s.entry = [name] {
-    conWindow(1, 1, 80, 23);
-    doorInfo.userName = name;
+    startLocalCall(name);
     loadScores();
     score = 12;
     recordScore();
@@ -147,8 +146,7 @@ TEST(Scores, DamagedFileIsShownAndWrittenBackWellFormed) {
   s.keys.push_back({1000, "\r"});
   s.snapshotsAtMs = {500};
   s.entry = [] {
-    conWindow(1, 1, 80, 23);
-    doorInfo.userName = "Player";
+    startLocalCall("Player");
     loadScores();
     score = 3;
     recordScore();

@@ -22,8 +22,7 @@ constexpr uint8_t kRedOnBlack = 0x04;
 ScenarioResult drawn(std::function<void()> draw) {
   Scenario s;
   s.entry = [draw] {
-    conWindow(1, 1, 80, 23);
-    conClear();
+    startLocalCall("night owl");
     draw();
   };
   return runScenario(s);
