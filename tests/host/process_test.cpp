@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 
 #include "host/clock.h"
+#include "host/console.h"
 #include "host/process.h"
 #include "support/scenario.h"
 
@@ -83,11 +85,28 @@ TEST(ProgramEnd, ArgumentsAreTheScenariosFromOne) {
   EXPECT_EQ(r.report, "2:door.cfg:/L:;");
 }
 
+TEST(RuntimeError, ReportsAfterTheExitProcedureWithAStableLocation) {
+  Scenario s;
+  s.entry = [] {
+    setExitProcedure([] { conWrite("exit procedure\r\n"); });
+    runtimeError(2);
+  };
+  ScenarioResult first = runScenario(s);
+  ScenarioResult second = runScenario(s);
+  EXPECT_EQ(first.exitCode, 2);
+  EXPECT_EQ(first.screen.text(1, 14, 1), "exit procedure");
+  std::string line = first.screen.row(2);
+  line.erase(line.find_last_not_of(std::string(" \0", 2)) + 1);
+  EXPECT_TRUE(std::regex_match(line, std::regex("Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\\."))) << line;
+  EXPECT_EQ(first.screen.row(2), second.screen.row(2));
+  EXPECT_EQ(first.cursorY, 3) << "a line end follows the report";
+}
+
 TEST(ScenarioRunner, ReportsAChildThatDiesWithoutHalting) {
   Scenario s;
   s.entry = [] {
     scenarioReport("lost");
-    std::raise(SIGSEGV);
+    std::raise(SIGKILL);
   };
   ScenarioResult r = runScenario(s);
   EXPECT_TRUE(r.crashed);
