@@ -15,7 +15,7 @@
 namespace {
 
 // Holds PC key codes; an extended key takes two entries.
-constexpr int kBufferSize = 64;
+constexpr int kBufferSize = 256;
 char buffer[kBufferSize];
 int head = 0;
 int count = 0;

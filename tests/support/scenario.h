@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct ScenarioResult {
   std::string sentToCaller; // every byte the UART sent
   std::string report;       // what the run gave scenarioReport()
   std::string dir;          // the run's directory, kept until the result goes
+  std::shared_ptr<void> dirKeeper;  // removes dir when the last copy goes
   std::string readFile(const std::string& name) const;
   bool fileExists(const std::string& name) const;
 };

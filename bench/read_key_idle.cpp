@@ -1,0 +1,45 @@
+// CPU that doorReadKey costs while it waits: a child process waits for a key
+// on the real host for 10 seconds and is then stopped; its CPU time is read.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "host/console.h"
+#include "host/machine.h"
+#include "term/key_input.h"
+
+namespace {
+
+constexpr int kWaitSeconds = 10;
+
+[[noreturn]] void waitForKey() {
+  char program[] = "read_key_idle";
+  char console[] = "--console=none";
+  char* argv[] = {program, console, nullptr};
+  hostStart(2, argv);
+  conWindow(1, 1, 80, 23);
+  doorReadKey();
+  _exit(1);
+}
+
+}  // namespace
+
+int main() {
+  const pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) waitForKey();
+  sleep(kWaitSeconds);
+  kill(child, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                     usage.ru_stime.tv_usec / 1e6;
+  std::printf("doorReadKey waiting %d s: %.3f s CPU, %.3f %% of a core (goal: at most 0.5 %%)\n", kWaitSeconds,
+              cpu, 100.0 * cpu / kWaitSeconds);
+  return 0;
+}

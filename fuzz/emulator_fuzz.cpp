@@ -1,0 +1,39 @@
+// Any bytes, in writes of any length: the emulator never crashes, the cursor
+// stays inside the window and the collected sequence never passes 255.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "host/console.h"
+#include "term/emulator.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void checkCursorInWindow() {
+  const ConsoleWindow w = conCurrentWindow();
+  check(conWhereX() >= 1 && conWhereX() <= w.x2 - w.x1 + 1);
+  check(conWhereY() >= 1 && conWhereY() <= w.y2 - w.y1 + 1);
+  check(escapeBuffer.length() <= 255);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the window's height and the length of each write.
+  const int chunk = 1 + data[0] % 16;
+  conWindow(1, 1, 80, 1 + data[0] % 23);
+  escapeBuffer.clear();
+  for (size_t i = 1; i < size; i += chunk) {
+    Str255 piece;
+    for (size_t j = i; j < size && j < i + chunk; ++j) piece.append(static_cast<char>(data[j]));
+    localWrite(piece);
+    checkCursorInWindow();
+  }
+  return 0;
+}

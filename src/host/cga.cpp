@@ -1,0 +1,26 @@
+// The colour adapter's status and mode control ports.
+#include "host/bios.h"
+#include "host/host_internal.h"
+
+uint8_t biosModeControl = 0x29;
+
+namespace {
+constexpr uint16_t kModeControlPort = 0x3D8;
+constexpr uint16_t kStatusPort = 0x3DA;
+constexpr uint8_t kVerticalRetrace = 0x08;
+constexpr uint8_t kDisplayEnable = 0x01;
+uint8_t status = 0;
+}  // namespace
+
+bool cgaOwnsPort(uint16_t port) { return port == kModeControlPort || port == kStatusPort; }
+
+// Retrace and display-enable toggle on every read, so retrace waits end.
+uint8_t cgaPortIn(uint16_t port) {
+  if (port != kStatusPort) return 0xFF;
+  status ^= kVerticalRetrace | kDisplayEnable;
+  return status;
+}
+
+void cgaPortOut(uint16_t port, uint8_t value) {
+  if (port == kModeControlPort) biosModeControl = value;
+}

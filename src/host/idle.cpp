@@ -1,0 +1,70 @@
+// The program waits by polling, as on DOS. Once a run of polls has found
+// nothing new, each further idle poll blocks in poll() on the wake
+// descriptors for a few milliseconds, returning at once when a key or a
+// line byte arrives (or a signal). Any activity ends the idle state.
+#include <poll.h>
+
+
+#include "host/host_internal.h"
+#include "host/machine.h"
+#include "host/options.h"
+#include "host/renderer.h"
+#include "host/virtual_pc.h"
+
+namespace {
+
+constexpr int kMaxWakeDescriptors = 8;
+constexpr int kPollsBeforeIdle = 256;
+constexpr int64_t kMsBeforeIdle = 1;
+constexpr int kIdleWaitMs = 4;
+constexpr int64_t kVirtualPollStepMs = 1;
+
+int wakeDescriptors[kMaxWakeDescriptors];
+int wakeCount = 0;
+int quietPolls = 0;
+int64_t quietSinceMs = -1;
+bool idle = false;
+
+void blockBriefly() {
+  rendererFlush();
+  pollfd fds[kMaxWakeDescriptors];
+  for (int i = 0; i < wakeCount; ++i) fds[i] = {wakeDescriptors[i], POLLIN, 0};
+  poll(fds, static_cast<nfds_t>(wakeCount), kIdleWaitMs);
+}
+
+}  // namespace
+
+void hostIdlePoll() {
+  if (hostIsVirtual()) {
+    virtualPcAdvance(kVirtualPollStepMs);
+    return;
+  }
+  if (!idle) {
+    if (quietSinceMs < 0) quietSinceMs = realMilliseconds();
+    ++quietPolls;
+    if (quietPolls < kPollsBeforeIdle && realMilliseconds() - quietSinceMs < kMsBeforeIdle) return;
+    idle = true;
+  }
+  if (!signalPending()) blockBriefly();
+}
+
+void hostActivity() {
+  idle = false;
+  quietPolls = 0;
+  quietSinceMs = -1;
+}
+
+void addWakeDescriptor(int fd) {
+  for (int i = 0; i < wakeCount; ++i)
+    if (wakeDescriptors[i] == fd) return;
+  if (fd >= 0 && wakeCount < kMaxWakeDescriptors) wakeDescriptors[wakeCount++] = fd;
+}
+
+void removeWakeDescriptor(int fd) {
+  for (int i = 0; i < wakeCount; ++i) {
+    if (wakeDescriptors[i] == fd) {
+      wakeDescriptors[i] = wakeDescriptors[--wakeCount];
+      return;
+    }
+  }
+}

@@ -1,0 +1,52 @@
+// Start and end of the emulated PC on the real host.
+#include "host/machine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/host_internal.h"
+#include "host/options.h"
+#include "host/renderer.h"
+#include "host/terminal.h"
+#include "host/virtual_pc.h"
+
+namespace {
+
+int64_t startMs = -1;
+
+// Standard input carries a caller when a COM port is stdio, named or by
+// default (standard input is not a terminal).
+bool stdioIsLine() {
+  for (int port = 1; port <= 4; ++port) {
+    if (hostOptions.com[port] == "stdio") return true;
+    if (hostOptions.com[port].empty() && !isatty(STDIN_FILENO)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void hostStart(int argc, char** argv) {
+  startMs = realMilliseconds();
+  int first = parseHostOptions(argc, argv);
+  std::vector<char*> doorArgs{argc > 0 ? argv[0] : const_cast<char*>("parrotone")};
+  for (int i = first; i < argc; ++i) doorArgs.push_back(argv[i]);
+  processSetArguments(static_cast<int>(doorArgs.size()), doorArgs.data());
+  terminalOpen(hostOptions.console, stdioIsLine() ? STDIN_FILENO : -1);
+  signalsInstall();
+}
+
+void hostEnd(int code) {
+  if (hostIsVirtual()) virtualPcFinish(code, false);
+  rendererFlush();
+  terminalRestore();
+  std::exit(code);
+}
+
+int64_t hostMilliseconds() {
+  if (hostIsVirtual()) return virtualPcMilliseconds();
+  if (startMs < 0) startMs = realMilliseconds();
+  return realMilliseconds() - startMs;
+}

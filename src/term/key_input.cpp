@@ -1,0 +1,106 @@
+// Key input and the door's watchdogs: carrier, time limit and inactivity.
+// Local keys are served first and always pass through the sysop-key handler;
+// caller bytes never do.
+
+#include "term/key_input.h"
+
+#include "door/door_info.h"
+#include "host/clock.h"
+#include "host/keyboard.h"
+#include "host/process.h"
+#include "serial/com_port.h"
+#include "sysop/status_line.h"
+#include "sysop/sysop_keys.h"
+#include "term/output.h"
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int32_t kPeriodSeconds = 60;
+constexpr int kIdlePeriodsAllowed = 3;
+constexpr int32_t kTicksPerSecond = 18;
+constexpr char kEsc = 0x1B;
+
+int32_t secondsSinceMidnight() {
+  const TimeOfDay now = clockTime();
+  return now.hour * 3600 + now.minute * 60 + now.second;
+}
+
+int32_t secondsSince(int32_t start) {
+  const int32_t now = secondsSinceMidnight();
+  return now < start ? now + kSecondsPerDay - start : now - start;
+}
+
+[[noreturn]] void endCall(const Str255& message, bool pause) {
+  doorGotoXY(1, 23);
+  doorSetColor(14, 0);
+  doorWriteLn("");
+  doorWriteLn(message);
+  if (pause) sleepMs(1000);
+  halt(0);
+}
+
+// Waits for a caller byte or a local key with the watchdogs running. Returns
+// the caller's byte, or -1 when a local key is waiting.
+int waitForInput() {
+  int32_t periodStart = secondsSinceMidnight();
+  statusLine(false);
+  int idlePeriods = 0;
+  if (isRemoteCall() && !comCarrier()) endCall("Loss of Carrier Detected!  Returning to BBS!", false);
+  for (;;) {
+    if (kbdPressed()) return -1;
+    if (isRemoteCall() && comCharReady()) {
+      if (kbdPressed()) return -1;
+      return comReadByte();
+    }
+    if (secondsSince(periodStart) > kPeriodSeconds) {
+      statusLine(false);
+      periodStart = secondsSinceMidnight();
+      if (++idlePeriods == kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
+    }
+    if (minutesLeft() < 1) endCall("Sorry, your time has expired!", true);
+  }
+}
+
+}  // namespace
+
+char doorReadKey() {
+  for (;;) {
+    const int callerByte = waitForInput();
+    if (callerByte >= 0) return static_cast<char>(callerByte);
+    const char key = sysopKey();
+    if (key != 0) return key;
+  }
+}
+
+bool doorKeyWaiting() {
+  if (kbdPressed()) return true;
+  return isRemoteCall() && comCharReady();
+}
+
+int16_t waitRemoteByte(int16_t seconds) {
+  uint16_t lastTick = clockTicks();
+  int32_t ticksLeft = kTicksPerSecond * seconds;
+  for (;;) {
+    if (!comCarrier()) halt(0);
+    if (comCharReady()) return comReadByte();
+    if (clockTicks() != lastTick) {
+      --ticksLeft;
+      lastTick = clockTicks();
+      if (ticksLeft <= 0) return -1;
+    }
+  }
+}
+
+bool detectAnsi() {
+  if (!isRemoteCall()) return true;
+  while (comCarrier() && comCharReady()) comReadByte();
+  Str255 query = Str255::ofChar(kEsc) + "[6n";
+  for (int i = 0; i < 4; ++i) query.append("\b \b");
+  doorWrite(query);
+  const int16_t reply = waitRemoteByte(doorInfo.baudRate < 2400 ? 6 : 3);
+  if (reply != kEsc) return false;
+  while (comCarrier() && waitRemoteByte(1) != -1) {
+  }
+  return true;
+}

@@ -1,0 +1,87 @@
+// The output core: every byte goes to the local emulator first and then, on
+// a remote call, to the caller. Colour and cursor control exist only as
+// ANSI sequences, so with ANSI off none are written at all.
+
+#include "term/output.h"
+
+#include "door/door_info.h"
+#include "host/console.h"
+#include "serial/com_port.h"
+#include "sysop/status_line.h"
+#include "term/emulator.h"
+#include "term/text_helpers.h"
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr char kBell = 0x07;
+constexpr char kFormFeed = 0x0C;
+
+// ANSI colour numbers, indexed by the PC colour of bits 0-2.
+constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+uint8_t attributeOf(int fg, int bg) { return static_cast<uint8_t>((bg << 4) | fg); }
+
+void sendToCaller(const Str255& text) {
+  if (isRemoteCall()) comSend(text);
+}
+
+}  // namespace
+
+void doorWrite(const Str255& text) {
+  localWrite(text);
+  sendToCaller(text);
+}
+
+void doorWriteLn(const Str255& text) {
+  doorWrite(text);
+  const uint8_t remembered = conAttr;
+  doorSetColor(7, 0);
+  localWrite("\r\n");
+  sendToCaller("\r\n");
+  doorSetColor(remembered & 0x0F, remembered >> 4);
+}
+
+void doorBell() {
+  if (isRemoteCall())
+    comSend(Str255::ofChar(kBell));
+  else
+    localWrite(Str255::ofChar(kBell));
+}
+
+void doorSetColor(int fg, int bg) {
+  if (!doorInfo.ansi) return;
+  localSetColor(fg, bg);
+  sendToCaller(ansiColorSequence(attributeOf(fg, bg)));
+}
+
+int doorForeground() { return conAttr & 0x0F; }
+
+int doorBackground() { return conAttr >> 4; }
+
+void doorClearScreen() {
+  if (doorInfo.ansi)
+    doorWrite(Str255::ofChar(kEsc) + "[2J");
+  else
+    doorWrite(Str255::ofChar(kFormFeed));
+  statusLine(false);
+}
+
+void doorGotoXY(int column, int row) {
+  if (!doorInfo.ansi) return;
+  doorWrite(Str255::ofChar(kEsc) + "[" + signedDecimal(row) + ";" + signedDecimal(column) + "H");
+}
+
+Str255 ansiColorSequence(uint8_t attribute) {
+  Str255 sequence = Str255::ofChar(kEsc) + "[0";
+  if (attribute & 0x80) sequence.append(";5");
+  if (attribute & 0x08) sequence.append(";1");
+  sequence.append(";3");
+  sequence.append(kAnsiColour[attribute & 0x07]);
+  sequence.append(";4");
+  sequence.append(kAnsiColour[(attribute >> 4) & 0x07]);
+  sequence.append('m');
+  return sequence;
+}
+
+void localSetColor(int fg, int bg) { localWrite(ansiColorSequence(attributeOf(fg, bg))); }

@@ -1,0 +1,9 @@
+#pragma once
+// Small text conversions shared by the terminal layer.
+
+#include <cstdint>
+
+#include "host/str255.h"
+
+// Decimal digits with a leading minus sign for a negative value.
+Str255 signedDecimal(int32_t value);
