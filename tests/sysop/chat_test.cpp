@@ -63,6 +63,7 @@ struct WrapCase {
   std::string typed;
   std::string firstRow, secondRow;
 };
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitChatWrap : public testing::TestWithParam<WrapCase> {};
 
@@ -160,6 +161,7 @@ struct RestoreCase {
   bool ansi;
   const char* chatStart;  // the first bytes the chat sends
 };
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 
 class ChatEnd : public testing::TestWithParam<RestoreCase> {};
 

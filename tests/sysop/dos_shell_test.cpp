@@ -11,6 +11,7 @@ struct ShellCase {
   void (*useShell)();
   bool marks;
 };
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
 
 class DosShell : public testing::TestWithParam<ShellCase> {};
 

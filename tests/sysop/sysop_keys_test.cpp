@@ -32,6 +32,7 @@ struct TimeKeyCase {
   int16_t from;
   const char* expected;
 };
+void PrintTo(const TimeKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class TimeKeys : public testing::TestWithParam<TimeKeyCase> {};
 
