@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/startup.h"
+#include "host/clock.h"
 #include "door_fixture.h"
 #include "host/keyboard.h"
 #include "repaint_scene.h"
@@ -24,20 +25,22 @@ Scenario chatDoor(bool ansi) {
     doorInit();
     sysopKey();
     scenarioReport(chatActive ? "still active" : "ended");
+    sleepMs(60000);
   };
   return s;
 }
 
-// Types on one side of the split screen; the screen is taken at 2000 and the
-// sysop's ESC ends the chat at 3000.
+// Types on one side of the split screen; the screen is taken at 20000 and
+// the sysop's ESC ends the chat at 21000. Each echoed key costs the line
+// some milliseconds, so the times leave room.
 ScenarioResult splitChat(bool sysop, const std::string& typed) {
   Scenario s = chatDoor(true);
   if (sysop)
     keysAt(s, 1100, typed);
   else
     callerAt(s, 1100, typed);
-  keysAt(s, 3000, kEscKey);
-  s.snapshotsAtMs = {2000};
+  keysAt(s, 21000, kEscKey);
+  s.snapshotsAtMs = {20000};
   return runScenario(s);
 }
 
@@ -117,17 +120,19 @@ TEST(SplitChat, EachHalfScrollsByItself) {
   }
 }
 
-// The caller's ESC is a character; F10 does not start a second chat; the
-// shell runs inside the chat and gives the chat screen back.
+// F10 does not start a second chat; the caller's ESC, even as the first
+// key after that hot key, is a character; the shell runs inside the chat and
+// gives the chat screen back.
 TEST(SplitChat, HotKeysAndTheCallersEscDuringTheChat) {
   useMarkingShell();
   Scenario s = chatDoor(true);
   keysAt(s, 1100, "a");
-  callerAt(s, 1200, kEscKey + "x");
-  keysAt(s, 1300, extendedKey(scan::kF10) + "b");
-  keysAt(s, 1400, extendedKey(scan::kAltD) + "c");
-  keysAt(s, 3000, kEscKey);
-  s.snapshotsAtMs = {900, 2000, 3500};
+  keysAt(s, 2000, extendedKey(scan::kF10));
+  callerAt(s, 2500, kEscKey + "x");
+  keysAt(s, 3000, "b");
+  keysAt(s, 4000, extendedKey(scan::kAltD) + "c");
+  keysAt(s, 21000, kEscKey);
+  s.snapshotsAtMs = {900, 20000, 40000};
   const ScenarioResult r = runScenario(s);
   ASSERT_EQ(r.snapshots.size(), 3u);
   const Screen& chat = r.snapshots[1];
@@ -170,9 +175,9 @@ TEST_P(ChatEnd, GivesBothScreensBack) {
   Scenario s = remoteDoor(c.ansi);
   keysAt(s, 1000, extendedKey(scan::kF10));
   keysAt(s, 5000, "hi there\r");
-  callerAt(s, 5100, "yo");
-  keysAt(s, 5200, kEscKey);
-  s.snapshotsAtMs = {900, 7500};
+  callerAt(s, 6000, "yo");
+  keysAt(s, 8000, kEscKey);
+  s.snapshotsAtMs = {900, 20000};
   s.entry = takeOverAndGiveBack;
   const ScenarioResult r = runScenario(s);
   ASSERT_EQ(r.exitCode, 0);
@@ -201,11 +206,11 @@ INSTANTIATE_TEST_SUITE_P(Chat, ChatEnd,
 TEST(PlainChat, WrapsAtColumn80AndRefreshesTheBarEachMinute) {
   Scenario s = chatDoor(false);
   keysAt(s, 5000, "hello " + kSecondWord + "y");
-  keysAt(s, 5100, "\r" + k79 + "b");
-  callerAt(s, 5300, std::string(1, '\0') + "C" + kEscKey);
-  keysAt(s, 5400, "k");
+  keysAt(s, 10000, "\r" + k79 + "b");
+  callerAt(s, 15000, std::string(1, '\0') + "C" + kEscKey);
+  keysAt(s, 20000, "k");
   keysAt(s, 64000, kEscKey);
-  s.snapshotsAtMs = {5500, 63000, 66500};
+  s.snapshotsAtMs = {30000, 63000, 90000};
   const ScenarioResult r = runScenario(s);
   ASSERT_EQ(r.snapshots.size(), 3u);
   const Screen& chat = r.snapshots[0];

@@ -37,6 +37,10 @@ std::string shellDirectory() {
   return dir;
 }
 
+int colourIndex(const VTermColor& colour) {
+  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : 255;
+}
+
 }  // namespace
 
 Scenario remoteDoor(bool ansi, int minutesAllowed) {
@@ -85,7 +89,14 @@ CallerScreen callerScreen(const std::string& bytes) {
   vterm_set_utf8(vt, 0);
   VTermScreen* vs = vterm_obtain_screen(vt);
   vterm_screen_reset(vs, 1);
-  vterm_input_write(vt, bytes.data(), bytes.size());
+  // FF clears the screen and homes the cursor, as on a BBS terminal; a
+  // VT-style terminal would take it for a line feed.
+  for (char c : bytes) {
+    if (c == '\x0c')
+      vterm_input_write(vt, "\x1b[2J\x1b[H", 7);
+    else
+      vterm_input_write(vt, &c, 1);
+  }
   CallerScreen out;
   for (int row = 0; row < 25; ++row) {
     for (int col = 0; col < 80; ++col) {
@@ -93,8 +104,9 @@ CallerScreen callerScreen(const std::string& bytes) {
       vterm_screen_get_cell(vs, VTermPos{row, col}, &cell);
       const uint32_t c = cell.chars[0];
       out.chars[row] += c == 0 ? ' ' : (c < 0x80 ? static_cast<char>(c) : '?');
-      const int fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : 255;
-      const int bg = VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : 255;
+      // The terminal's default colours are the PC's light grey on black.
+      const int fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : colourIndex(cell.fg);
+      const int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : colourIndex(cell.bg);
       out.looks[row] += static_cast<char>((fg & 0x0F) | ((bg & 0x07) << 4) |
                                           (cell.attrs.bold ? 0x80 : 0));
     }

@@ -22,7 +22,7 @@ TEST_P(DosShell, RunsTheInterpreterAndGivesBothScreensBack) {
   GetParam().useShell();
   Scenario s = remoteDoor(true);
   keysAt(s, 1000, extendedKey(scan::kAltD));
-  s.snapshotsAtMs = {900, 1500};
+  s.snapshotsAtMs = {900, 15000};
   s.entry = takeOverAndGiveBack;
   const ScenarioResult r = runScenario(s);
   ASSERT_EQ(r.exitCode, 0);

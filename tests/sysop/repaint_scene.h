@@ -33,13 +33,13 @@ inline std::string cursorAndColour() {
 
 // Starts the door, draws the scene, lets one local key through sysopKey
 // and reports the cursor and colour before and after it. The screen stays
-// as it is for three seconds; the farewell at the end stays local.
+// as it is for 30 seconds; the farewell at the end stays local.
 inline void takeOverAndGiveBack() {
   doorInit();
   drawRepaintScene();
   scenarioReport(cursorAndColour() + "|");
   sysopKey();
   scenarioReport(cursorAndColour());
-  sleepMs(3000);
+  sleepMs(30000);
   doorInfo.baudRate = 0;
 }
