@@ -1,13 +1,14 @@
+#include "sysop/chat.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "door/startup.h"
-#include "host/clock.h"
 #include "door_fixture.h"
+#include "host/clock.h"
 #include "host/keyboard.h"
 #include "repaint_scene.h"
-#include "sysop/chat.h"
 #include "sysop/sysop_keys.h"
 
 namespace {
@@ -96,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"CallerLongWord", false, k79 + "b", k79, "b+"},
         WrapCase{"CallerTwoWords", false, "hello " + kSecondWord + "y", "hello",
                  kSecondWord + "y+"},
-        WrapCase{"BlankInColumn79", true, std::string(78, 'c') + " d", std::string(78, 'c'),
-                 "d+"},
+        WrapCase{"BlankInColumn79", true, std::string(78, 'c') + " d", std::string(78, 'c'), "d+"},
         WrapCase{"BackspaceAtColumn1", true, "\b\bab\bc\r", "ac", "+"}),
     [](const auto& info) { return std::string(info.param.name); });
 

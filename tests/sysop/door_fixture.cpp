@@ -80,9 +80,7 @@ void useMarkingShell() {
   setenv("COMSPEC", path.c_str(), 1);
 }
 
-void useMissingShell() {
-  setenv("COMSPEC", (shellDirectory() + "/no-such-shell").c_str(), 1);
-}
+void useMissingShell() { setenv("COMSPEC", (shellDirectory() + "/no-such-shell").c_str(), 1); }
 
 CallerScreen callerScreen(const std::string& bytes) {
   VTerm* vt = vterm_new(25, 80);
@@ -107,8 +105,8 @@ CallerScreen callerScreen(const std::string& bytes) {
       // The terminal's default colours are the PC's light grey on black.
       const int fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : colourIndex(cell.fg);
       const int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : colourIndex(cell.bg);
-      out.looks[row] += static_cast<char>((fg & 0x0F) | ((bg & 0x07) << 4) |
-                                          (cell.attrs.bold ? 0x80 : 0));
+      out.looks[row] +=
+          static_cast<char>((fg & 0x0F) | ((bg & 0x07) << 4) | (cell.attrs.bold ? 0x80 : 0));
     }
   }
   VTermPos cursor;

@@ -28,8 +28,8 @@ void useMissingShell();
 
 // What the caller's ANSI terminal (80 x 25) shows after the bytes.
 struct CallerScreen {
-  std::string chars[25];  // one byte a cell: the character, '?' beyond ASCII
-  std::string looks[25];  // one byte a cell: colour and intensity
+  std::string chars[25];         // one byte a cell: the character, '?' beyond ASCII
+  std::string looks[25];         // one byte a cell: colour and intensity
   int cursorX = 0, cursorY = 0;  // 1-based
 };
 CallerScreen callerScreen(const std::string& bytes);

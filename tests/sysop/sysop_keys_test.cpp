@@ -1,3 +1,5 @@
+#include "sysop/sysop_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +10,15 @@
 #include "host/keyboard.h"
 #include "sysop/chat.h"
 #include "sysop/status_line.h"
-#include "sysop/sysop_keys.h"
 #include "term/key_input.h"
 
 namespace {
+
+// The door waiting for keys, as its screens do.
+void waitForKeys() {
+  doorInit();
+  for (;;) doorReadKey();
+}
 
 // Each press is reported with what sysopKey gave back and the time-left
 // field of the status bar right after it.
@@ -79,13 +86,14 @@ TEST(SysopKeys, HomeSwitchesBetweenTheTwoPagesClearingTheRows) {
   keysAt(s, 2000, extendedKey(scan::kHome));
   s.snapshotsAtMs = {1500, 2500};
   s.limitMs = 3000;
+  s.entry = waitForKeys;
   const ScenarioResult r = runScenario(s);
   ASSERT_EQ(r.snapshots.size(), 2u);
   const Screen& help = r.snapshots[0];
   const Screen& info = r.snapshots[1];
   EXPECT_EQ(help.row(24), std::string(" [F6] Take 5 Minutes") + std::string(9, ' ') +
-                              "[ALT]+[D] Drop To DOS" + std::string(14, ' ') +
-                              "[F9] Quit Door" + std::string(2, ' '));
+                              "[ALT]+[D] Drop To DOS" + std::string(14, ' ') + "[F9] Quit Door" +
+                              std::string(2, ' '));
   EXPECT_EQ(help.row(25), std::string(" [F7] Give 5 Minutes") + std::string(9, ' ') +
                               "[F10] Chat Mode" + std::string(36, ' '));
   EXPECT_EQ(info.text(1, 8, 24), " Tester ");
@@ -101,6 +109,7 @@ TEST(SysopKeys, HomeSwitchesBetweenTheTwoPagesClearingTheRows) {
 TEST(SysopKeys, F9EndsTheDoorAtOnceWithTheFarewell) {
   Scenario s = remoteDoor(true);
   keysAt(s, 1000, extendedKey(scan::kF9));
+  s.entry = waitForKeys;
   const ScenarioResult r = runScenario(s);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
@@ -114,7 +123,11 @@ TEST(SysopKeys, F9EndsTheDoorAtOnceWithTheFarewell) {
 // taken for one of the sysop's keys, whatever it looks like.
 TEST(SysopKeys, CallerBytesThatLookLikeHotKeysAreCharacters) {
   useMarkingShell();
-  const std::string bytes = std::string("\x1b" "d" "\x1b[21~" "\x1b[20~") +
+  const std::string bytes = std::string(
+                                "\x1b"
+                                "d"
+                                "\x1b[21~"
+                                "\x1b[20~") +
                             std::string(1, '\0') + "C" + std::string(1, '\0') + " " +
                             std::string(1, '\0') + "D" + std::string(1, '\0') + "@";
   Scenario s = remoteDoor(true, 10);
