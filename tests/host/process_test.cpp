@@ -6,6 +6,7 @@
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/process.h"
+#include "host/virtual_pc.h"
 #include "support/scenario.h"
 
 namespace {
@@ -125,6 +126,18 @@ TEST(ScenarioRunner, StopsAtTheVirtualLimit) {
   EXPECT_FALSE(r.crashed);
   EXPECT_GT(r.endMs, 3000);
   EXPECT_LT(r.endMs, 3100);
+}
+
+TEST(ScenarioRunner, HandsBackMegabytesSentToTheCaller) {
+  Scenario s;
+  s.entry = [] {
+    for (int i = 0; i < 8 << 20; ++i) virtualPcRecordSent(static_cast<uint8_t>(i % 251));
+    halt(9);
+  };
+  ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.exitCode, 9);
+  ASSERT_EQ(r.sentToCaller.size(), 8u << 20);
+  EXPECT_EQ(static_cast<uint8_t>(r.sentToCaller[(8 << 20) - 1]), ((8 << 20) - 1) % 251);
 }
 
 TEST(ScenarioRunner, HandsBackFilesAndKeepsTheParentUntouched) {
