@@ -50,7 +50,7 @@ void fuzzPcboardReader(const uint8_t* data, size_t size) {
   runReader({{"door.cfg", configFor("PCB")},
              {"NODE1/PCBOARD.SYS", rest.substr(0, sysLength)},
              {"NODE1/USERS", rest.substr(std::min(sysLength, rest.size()))}},
-            "\xFE ERROR", "\\");
+            "\xFE ERROR", "NODE1\\");
 }
 
 void fuzzConfigReader(const uint8_t* data, size_t size) {
