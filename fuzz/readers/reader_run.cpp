@@ -6,16 +6,20 @@
 #include <map>
 
 #include "door/startup.h"
+#include "host/console.h"
 #include "support/in_process.h"
 
 namespace {
 
 using Files = std::map<std::string, std::string>;
 
-void checkOutcome(const InProcessOutcome& outcome, const Files& files, const std::string& messageStart,
+// Every message starts with two BELs. Its text is checked only where the
+// input cannot change it: a configuration line that holds BS or CR may move
+// the cursor back over the start of its own message.
+void checkOutcome(const InProcessOutcome& outcome, const Files& files, int beeps, const std::string& messageStart,
                   const std::string& messageName) {
   const std::string row = screenRow(1);
-  const bool ownMessage = row.rfind(messageStart, 0) == 0 && row.find(messageName) != std::string::npos;
+  const bool ownMessage = beeps >= 2 && row.rfind(messageStart, 0) == 0 && row.find(messageName) != std::string::npos;
   if (outcome.timedOut || (!outcome.returned && (outcome.exitCode != 0 || !ownMessage))) {
     std::fprintf(stderr, "reader ended badly: returned %d timed out %d exit %d\nrow 1: %s\n", outcome.returned,
                  outcome.timedOut, outcome.exitCode, row.c_str());
@@ -30,7 +34,9 @@ void runReader(const Files& files, const std::string& messageStart, const std::s
   VirtualPcSetup setup;
   setup.args = {"door.cfg"};
   setup.limitMs = 60 * 1000;
-  checkOutcome(runInProcess(setup, readConfig), files, messageStart, messageName);
+  const int beepsBefore = conBeepCount();
+  const InProcessOutcome outcome = runInProcess(setup, readConfig);
+  checkOutcome(outcome, files, conBeepCount() - beepsBefore, messageStart, messageName);
 }
 
 std::string configFor(const char* bbsType) { return std::string(bbsType) + "\r\nNODE1\r\nBBS\r\nSysop\r\n0\r\n"; }
@@ -54,5 +60,5 @@ void fuzzPcboardReader(const uint8_t* data, size_t size) {
 }
 
 void fuzzConfigReader(const uint8_t* data, size_t size) {
-  runReader({{"door.cfg", std::string(reinterpret_cast<const char*>(data), size)}}, "\xFE E", "");
+  runReader({{"door.cfg", std::string(reinterpret_cast<const char*>(data), size)}}, "", "");
 }
