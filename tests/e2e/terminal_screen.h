@@ -1,0 +1,34 @@
+#pragma once
+// A terminal emulator (libvterm) that shows what a stream of bytes draws:
+// the caller's terminal, or the sysop's.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+
+class TerminalScreen {
+ public:
+  TerminalScreen(int rows, int columns);
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  void feed(const char* bytes, size_t n);
+  // Row y (1-based) as UTF-8, blanks kept, trailing blanks removed.
+  std::string row(int y) const;
+  bool contains(const std::string& text) const;
+  // The background colour index of a cell (column, row, 1-based), or -1.
+  int background(int x, int y) const;
+  // Where the terminal's answers (to a cursor-position query) go.
+  void onAnswer(std::function<void(const char*, size_t)> answer) { answer_ = std::move(answer); }
+
+ private:
+  static void output(const char* bytes, size_t n, void* self);
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int rows_, columns_;
+  std::function<void(const char*, size_t)> answer_;
+};
