@@ -61,6 +61,7 @@ int freeLoopbackPort() {
 
 DoorSession::DoorSession(const std::map<std::string, std::string>& files, const std::vector<std::string>& args,
                          int inheritFd) {
+  caller.homeOnClear();
   char templ[] = "/tmp/parrotone-e2e-XXXXXX";
   dir = mkdtemp(templ);
   for (const auto& [name, content] : files) writeFile(dir + "/" + name, content);

@@ -12,7 +12,15 @@ TerminalScreen::TerminalScreen(int rows, int columns) : rows_(rows), columns_(co
 
 TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
 
-void TerminalScreen::feed(const char* bytes, size_t n) { vterm_input_write(vt_, bytes, n); }
+void TerminalScreen::feed(const char* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    vterm_input_write(vt_, bytes + i, 1);
+    if (!homeOnClear_) continue;
+    recent_ += bytes[i];
+    if (recent_.size() > 4) recent_.erase(0, 1);
+    if (recent_ == "\x1b[2J") vterm_input_write(vt_, "\x1b[H", 3);
+  }
+}
 
 void TerminalScreen::output(const char* bytes, size_t n, void* self) {
   auto* screen = static_cast<TerminalScreen*>(self);

@@ -17,6 +17,9 @@ class TerminalScreen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   void feed(const char* bytes, size_t n);
+  // Makes this a BBS (ANSI.SYS-style) terminal: a screen clear also homes
+  // the cursor, which xterm-style emulators leave where it was.
+  void homeOnClear() { homeOnClear_ = true; }
   // Row y (1-based) as UTF-8, blanks kept, trailing blanks removed.
   std::string row(int y) const;
   bool contains(const std::string& text) const;
@@ -30,5 +33,7 @@ class TerminalScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   int rows_, columns_;
+  bool homeOnClear_ = false;
+  std::string recent_;  // the last bytes fed, to spot a screen clear split across feeds
   std::function<void(const char*, size_t)> answer_;
 };
