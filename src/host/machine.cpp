@@ -9,6 +9,7 @@
 #include "host/host_internal.h"
 #include "host/options.h"
 #include "host/renderer.h"
+#include "host/serial_ports.h"
 #include "host/terminal.h"
 #include "host/virtual_pc.h"
 
@@ -34,6 +35,7 @@ void hostStart(int argc, char** argv) {
   std::vector<char*> doorArgs{argc > 0 ? argv[0] : const_cast<char*>("parrotone")};
   for (int i = first; i < argc; ++i) doorArgs.push_back(argv[i]);
   processSetArguments(static_cast<int>(doorArgs.size()), doorArgs.data());
+  serialPortsStart(hostOptions);
   terminalOpen(hostOptions.console, stdioIsLine() ? STDIN_FILENO : -1);
   signalsInstall();
 }

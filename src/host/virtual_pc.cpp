@@ -8,6 +8,7 @@
 #include "host/host_internal.h"
 #include "host/keyboard.h"
 #include "host/options.h"
+#include "host/serial_ports.h"
 #include "host/terminal.h"
 #include "host/video.h"
 
@@ -94,6 +95,7 @@ void virtualPcInstall(const VirtualPcSetup& newSetup, VirtualPcFinisher newFinis
   hostOptions = HostOptions{};
   hostOptions.console = ConsoleMode::None;
   terminalOpen(ConsoleMode::None, -1);
+  serialPortsStartVirtual();
   advanceTo(0);
 }
 

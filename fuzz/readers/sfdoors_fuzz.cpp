@@ -1,0 +1,6 @@
+#include "reader_run.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzDropFileReader({"SFDOORS.DAT", "SF", "SFDOORS.DAT"}, data, size);
+  return 0;
+}

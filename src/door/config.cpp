@@ -1,0 +1,84 @@
+#include "door/door_info.h"
+#include "door/drop_files.h"
+#include "door/startup.h"
+#include "door/startup_error.h"
+#include "host/console.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "term/text_helpers.h"
+
+namespace {
+struct BbsType {
+  const char* token;
+  void (*reader)();
+};
+
+// Tested in this order against the upper-cased first line.
+const BbsType kBbsTypes[] = {
+    {"GAP", readDoorSys},  {"PCB", readPcboard},     {"SF", readSfdoors},     {"RBBS", readDorinfo},
+    {"WC", readCallinfo},  {"TRIBBS", readTribbs},   {"WWIV", readChainTxt},
+};
+
+void configError(const Str255& part1, const Str255& part2, const Str255& part3) {
+  doorInfo.configOk = false;
+  startupError(part1, part2, part3);
+}
+
+// The first five lines: BBS type (returned), drop-file directory, BBS name,
+// sysop name and locked speed. One test of all the reads, at the end.
+Str255 readConfigFile(const Str255& fileName) {
+  TextFile file;
+  textOpenRead(file, fileName);
+  if (ioResult() != 0) configError("\xFE ERROR: Unable to open file '", fileName, "'!");
+  Str255 bbsType = textReadLine(file);
+  textSkipLine(file);
+  doorInfo.dropPath = textReadLine(file);
+  textSkipLine(file);
+  doorInfo.bbsName = textReadLine(file);
+  textSkipLine(file);
+  doorInfo.sysopName = textReadLine(file);
+  textSkipLine(file);
+  doorInfo.lockedBaud = textReadInt(file);
+  textSkipLine(file);
+  if (ioResult() != 0) configError("\xFE Error in configuration file '", fileName, "'!");
+  textClose(file);
+  ioCheck();
+  return bbsType;
+}
+
+void localLogon() {
+  conWrite("\xFE Local Logon\r\n");
+  do {
+    conWrite("\xFE Please enter your name: ");
+    doorInfo.userName = conReadLine();
+  } while (doorInfo.userName.empty());
+}
+
+void readDropFile(const Str255& bbsType) {
+  Str255 token = upperCase(bbsType);
+  for (const BbsType& type : kBbsTypes) {
+    if (token == type.token) {
+      type.reader();
+      return;
+    }
+  }
+  configError("\xFE Error in configuration--invalid BBS type '", token, "'!");
+}
+}  // namespace
+
+void readConfig() {
+  if (paramCount() < 1) startupError("\xFE ERROR: Config file name not specified on command line!");
+  doorInfo.configOk = true;
+  Str255 bbsType = readConfigFile(paramStr(1));
+  if (paramCount() >= 2 && upperCase(paramStr(2)) == "/L") {
+    localLogon();
+    return;
+  }
+  if (doorInfo.dropPath.last() != '\\') doorInfo.dropPath.append('\\');
+  readDropFile(bbsType);
+  if (doorInfo.lockedBaud != 0) {
+    conWrite("\xFE Serial port locked at: ");
+    conWrite(signedDecimal(doorInfo.lockedBaud));
+    conWrite("\r\n");
+  }
+}

@@ -1,0 +1,93 @@
+#include "door/startup.h"
+
+#include "door/door_info.h"
+#include "door/startup_error.h"
+#include "door/whole_number.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/process.h"
+#include "host/video.h"
+#include "serial/com_port.h"
+#include "sysop/status_line.h"
+#include "term/output.h"
+
+namespace {
+void setFirstName() {
+  int blank = doorInfo.userName.find(' ');
+  doorInfo.firstName = blank < 0 ? doorInfo.userName : doorInfo.userName.substr(0, blank);
+}
+
+// The second argument, when it is not "/L", picks a non-standard IRQ.
+void setIrq() {
+  if (paramCount() < 2) return;
+  int32_t irq = wholeNumber(paramStr(2));
+  if (irq < 0 || irq > 15) startupError("\xFE ERROR: Invalid Nonstandard IRQ!");
+  doorInfo.irq = static_cast<int16_t>(irq);
+}
+
+void openSerialPort() {
+  comOpen(doorInfo.comPort);
+  comConfigure(doorInfo.lockedBaud != 0 ? doorInfo.lockedBaud : doorInfo.baudRate, 8, 0, 1);
+}
+
+void recordStartTime() {
+  TimeOfDay now = clockTime();
+  doorInfo.startHour = now.hour;
+  doorInfo.startMinute = now.minute;
+  doorInfo.startSecond = now.second;
+}
+
+void prepareLocalScreen() {
+  snowAvoidance = false;
+  conAttr = 7;
+  conClear();
+  conWindow(1, 1, 80, 23);
+  statusLine(true);
+}
+
+bool callerCanSeeFarewell() {
+  if (doorInfo.baudRate == 0) return true;
+  return comPort.isOpen && comCarrier();
+}
+
+void writeFarewell(bool longForm) {
+  doorSetColor(10, 0);
+  doorWrite(Str255::repeated(' ', 11));
+  if (longForm) {
+    doorSetColor(9, 0);
+    doorWrite(Str255::repeated(' ', 2));
+    doorSetColor(12, 8);
+    doorWrite(Str255::repeated(' ', 12));
+    doorSetColor(10, 0);
+    doorWriteLn(Str255::repeated(' ', 16));
+  } else {
+    doorWriteLn(Str255());
+  }
+  doorSetColor(14, 0);
+  doorWriteLn(Str255::repeated(' ', 54));
+  doorSetColor(7, 0);
+  sleepMs(2000);
+}
+}  // namespace
+
+void doorInit() {
+  doorInfo.configOk = false;
+  setExitProcedure(doorExit);
+  if (displayModeAtStart() == 7) videoSegment = 0xB000;
+  readConfig();
+  setFirstName();
+  setIrq();
+  openSerialPort();
+  recordStartTime();
+  prepareLocalScreen();
+}
+
+// The host runs this once, last, at every end of the program.
+void doorExit() {
+  if (callerCanSeeFarewell()) writeFarewell(doorInfo.configOk);
+  doorSetColor(7, 0);
+  comClose();
+  conAttr = 7;
+  conWindow(1, 24, 80, 25);
+  conClear();
+}

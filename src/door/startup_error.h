@@ -1,0 +1,10 @@
+#pragma once
+// Start-up errors: shown on the local console only, then the program ends.
+
+#include "host/str255.h"
+
+// Messages start with "\xFE " (CP437's small square and a blank).
+// Two BELs, the parts of the message, CR LF on the local console; then the
+// program ends with exit code 0 (the exit procedure runs).
+[[noreturn]] void startupError(const Str255& part1, const Str255& part2 = Str255(),
+                               const Str255& part3 = Str255());

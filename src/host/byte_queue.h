@@ -1,0 +1,39 @@
+#pragma once
+// A fixed-size first-in first-out queue of bytes. It never grows: a push
+// into a full queue is refused.
+
+#include <cstdint>
+
+template <int Capacity>
+class ByteQueue {
+ public:
+  int size() const { return count_; }
+  int room() const { return Capacity - count_; }
+  bool empty() const { return count_ == 0; }
+  void clear() { head_ = count_ = 0; }
+
+  bool push(uint8_t b) {
+    if (count_ == Capacity) return false;
+    data_[(head_ + count_) % Capacity] = b;
+    ++count_;
+    return true;
+  }
+  uint8_t pop() {
+    uint8_t b = data_[head_];
+    head_ = (head_ + 1) % Capacity;
+    --count_;
+    return b;
+  }
+  // The contiguous run of bytes at the front, for writing them out in place.
+  const uint8_t* front() const { return data_ + head_; }
+  int frontRun() const { return head_ + count_ <= Capacity ? count_ : Capacity - head_; }
+  void drop(int n) {
+    head_ = (head_ + n) % Capacity;
+    count_ -= n;
+  }
+
+ private:
+  uint8_t data_[Capacity] = {};
+  int head_ = 0;
+  int count_ = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The telnet protocol on a caller's line, through libtelnet: offers WILL
+// ECHO and WILL SUPPRESS-GO-AHEAD, answers every negotiation, strips
+// commands from what arrives (and the NUL or LF a client sends after CR for
+// Enter), doubles 0xFF in what is sent.
+
+#include <cstdint>
+
+struct telnet_t;
+
+class TelnetCodec {
+ public:
+  // Where the codec puts its output.
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    virtual void telnetData(uint8_t b) = 0;                    // a byte from the caller
+    virtual void telnetSend(const uint8_t* bytes, int n) = 0;  // bytes for the wire
+  };
+
+  explicit TelnetCodec(Sink& sink);
+  ~TelnetCodec();
+  TelnetCodec(const TelnetCodec&) = delete;
+  TelnetCodec& operator=(const TelnetCodec&) = delete;
+
+  // Sends the codec's own offers; call once the connection is up.
+  void start();
+  void receive(const uint8_t* bytes, int n);
+  void send(uint8_t b);
+
+  // For the telnet library's event callback.
+  void onData(const uint8_t* bytes, int n);
+  Sink& sink() { return sink_; }
+
+ private:
+  Sink& sink_;
+  telnet_t* telnet_ = nullptr;
+  bool afterCr_ = false;
+};

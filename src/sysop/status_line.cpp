@@ -1,0 +1,113 @@
+#include "sysop/status_line.h"
+
+#include "door/door_info.h"
+#include "host/bios.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "term/text_helpers.h"
+
+bool statusBarOn = true;
+uint8_t statusPage = 0;
+uint16_t savedCursorShape = 0xFFFF;
+
+namespace {
+constexpr uint8_t kBarAttribute = 0x70;
+constexpr uint16_t kHiddenCursorShape = 0x2000;
+constexpr int32_t kSecondsPerDay = 86400;
+
+int32_t secondsOfDay(int32_t hour, int32_t minute, int32_t second) {
+  return hour * 3600 + minute * 60 + second;
+}
+
+// Blanks on the left up to three characters; a longer number is not cut.
+Str255 rightAligned3(int32_t value) {
+  Str255 digits = signedDecimal(value);
+  Str255 text = Str255::repeated(' ', 3 - digits.length());
+  return text + digits;
+}
+
+void writeAt(int column, int row, const Str255& text) {
+  conGotoXY(column, row);
+  conWrite(text);
+}
+
+void writeCentredAt(int centre, int row, const Str255& text) {
+  writeAt(centre - text.length() / 2, row, text);
+}
+
+void drawInformationPage() {
+  int16_t used = minutesUsed();
+  writeAt(2, 1, doorInfo.userName + " ");
+  writeCentredAt(40, 1, doorInfo.programId);
+  writeAt(66, 1, "Time On  : " + rightAligned3(used));
+  writeAt(2, 2, "Security Level: " + signedDecimal(doorInfo.securityLevel));
+  writeAt(33, 2, "[HOME] For Help");
+  Str255 speed = isRemoteCall() ? "(" + signedDecimal(doorInfo.baudRate) + ")" : Str255("(LOCAL)");
+  writeCentredAt(55, 2, speed);
+  writeAt(66, 2, "Time Left :" + rightAligned3(doorInfo.minutesAllowed - used));
+}
+
+void drawHelpPage() {
+  writeAt(2, 1, "[F6] Take 5 Minutes");
+  writeAt(30, 1, "[ALT]+[D] Drop To DOS");
+  writeAt(65, 1, "[F9] Quit Door");
+  writeAt(2, 2, "[F7] Give 5 Minutes");
+  writeAt(30, 2, "[F10] Chat Mode");
+}
+
+void readCursorShapeOnce() {
+  if (savedCursorShape != 0xFFFF) return;
+  Registers regs;
+  regs.setAh(3);
+  regs.bx = 0;  // display page 0
+  intr(0x10, regs);
+  savedCursorShape = regs.cx;
+}
+
+void setCursorShape(uint16_t shape) {
+  Registers regs;
+  regs.setAh(1);
+  regs.cx = shape;
+  intr(0x10, regs);
+}
+}  // namespace
+
+void statusLine(bool redraw) {
+  if (!statusBarOn) return;
+  hideCursor();
+  int x = conWhereX();
+  int y = conWhereY();
+  uint8_t attribute = conAttr;
+  conWindow(1, 24, 80, 25);
+  conAttr = kBarAttribute;
+  if (redraw) conClear();
+  if (statusPage == 0) {
+    drawInformationPage();
+  } else {
+    drawHelpPage();
+  }
+  conWindow(1, 1, 80, 23);
+  conGotoXY(x, y);
+  conAttr = attribute;
+  showCursor();
+}
+
+int16_t minutesUsed() {
+  TimeOfDay time = clockTime();
+  int32_t now = secondsOfDay(time.hour, time.minute, time.second);
+  int32_t start = secondsOfDay(doorInfo.startHour, doorInfo.startMinute, doorInfo.startSecond);
+  if (now < start) now += kSecondsPerDay;  // the clock has passed midnight
+  return static_cast<int16_t>((now - start) / 60);
+}
+
+int16_t minutesLeft() { return static_cast<int16_t>(doorInfo.minutesAllowed - minutesUsed()); }
+
+void hideCursor() {
+  readCursorShapeOnce();
+  setCursorShape(kHiddenCursorShape);
+}
+
+void showCursor() {
+  readCursorShapeOnce();
+  setCursorShape(savedCursorShape);
+}

@@ -1,0 +1,118 @@
+#include "door/door_run.h"
+
+#include <sstream>
+
+#include "door/door_info.h"
+#include "door/startup.h"
+#include "host/console.h"
+#include "host/process.h"
+#include "host/video.h"
+#include "serial/com_port.h"
+
+namespace {
+void reportRecord(const char* when) {
+  std::ostringstream out;
+  const DoorInfo& d = doorInfo;
+  out << when << "\n";
+  out << "userName=" << d.userName.str() << "\n"
+      << "firstName=" << d.firstName.str() << "\n"
+      << "location=" << d.location.str() << "\n"
+      << "phone=" << d.phone.str() << "\n"
+      << "ansi=" << d.ansi << "\n"
+      << "securityLevel=" << d.securityLevel << "\n"
+      << "baudRate=" << d.baudRate << "\n"
+      << "minutesAllowed=" << d.minutesAllowed << "\n"
+      << "bbsName=" << d.bbsName.str() << "\n"
+      << "sysopName=" << d.sysopName.str() << "\n"
+      << "lockedBaud=" << d.lockedBaud << "\n"
+      << "dropPath=" << d.dropPath.str() << "\n"
+      << "alias=" << d.alias.str() << "\n"
+      << "errorCorrecting=" << d.errorCorrecting << "\n"
+      << "node=" << d.node << "\n"
+      << "irq=" << d.irq << "\n"
+      << "configOk=" << d.configOk << "\n"
+      << "comPort=" << d.comPort << "\n"
+      << "start=" << d.startHour << ":" << d.startMinute << ":" << d.startSecond << "\n"
+      << "portOpen=" << comPort.isOpen << "\n"
+      << "beeps=" << conBeepCount() << "\n";
+  ConsoleWindow window = conCurrentWindow();
+  out << "window=" << window.x1 << "," << window.y1 << "," << window.x2 << "," << window.y2 << "\n"
+      << "conAttr=" << int(conAttr) << "\n"
+      << "videoSegment=" << videoSegment << "\n"
+      << "snowAvoidance=" << snowAvoidance << "\n";
+  scenarioReport(out.str());
+}
+
+void reportThenExit() {
+  reportRecord("exit");
+  doorExit();
+}
+
+// Fields of the last record in the report.
+std::map<std::string, std::string> parseReport(const std::string& report) {
+  std::map<std::string, std::string> fields;
+  std::istringstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t equals = line.find('=');
+    if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return fields;
+}
+}  // namespace
+
+std::string configFile(const std::string& bbsType, const std::string& dropDir,
+                       const std::string& lockedBaud) {
+  return dosLines({bbsType, dropDir, "Night Owl BBS", "Pat Sysop", lockedBaud});
+}
+
+std::string dosLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string DoorRun::field(const std::string& name) const {
+  auto it = fields.find(name);
+  return it == fields.end() ? "<missing " + name + ">" : it->second;
+}
+
+DoorRun runReadConfig(Scenario scenario, std::function<void()> prepare) {
+  scenario.entry = [prepare] {
+    if (prepare) prepare();
+    setExitProcedure(reportThenExit);
+    readConfig();
+    halt(0);
+  };
+  DoorRun run;
+  run.result = runScenario(scenario);
+  run.fields = parseReport(run.result.report);
+  return run;
+}
+
+DoorRun runDoorInit(Scenario scenario) {
+  scenario.entry = [] {
+    doorInit();
+    reportRecord("init");
+    halt(0);
+  };
+  DoorRun run;
+  run.result = runScenario(scenario);
+  run.fields = parseReport(run.result.report);
+  return run;
+}
+
+Scenario dropFileScenario(const std::string& bbsType, const std::string& fileName,
+                          const std::string& content) {
+  Scenario scenario;
+  scenario.args = {"door.cfg"};
+  scenario.files["door.cfg"] = configFile(bbsType, "NODE1");
+  scenario.files["NODE1/" + fileName] = content;
+  return scenario;
+}
+
+std::string rowText(const Screen& screen, int row) {
+  std::string text = screen.row(row);
+  size_t end = text.find_last_not_of(std::string(" \0", 2));
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}

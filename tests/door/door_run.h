@@ -1,0 +1,41 @@
+#pragma once
+// Runs the door's start-up in the virtual PC and hands back the door record
+// as it stood when the program ended.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/scenario.h"
+
+// Five configuration lines, CR LF after each.
+std::string configFile(const std::string& bbsType, const std::string& dropDir,
+                       const std::string& lockedBaud = "0");
+// Text lines joined with CR LF, one after the last.
+std::string dosLines(const std::vector<std::string>& lines);
+
+struct DoorRun {
+  ScenarioResult result;
+  std::map<std::string, std::string> fields;  // doorInfo and the console at the end
+  std::string field(const std::string& name) const;
+};
+
+// readConfig alone (its messages stay on the screen); the record is taken
+// in the exit procedure, before doorExit.
+// prepare, when given, runs first inside the run (to change files, say).
+DoorRun runReadConfig(Scenario scenario, std::function<void()> prepare = nullptr);
+// The whole doorInit; the record is taken when it returns, and also at exit.
+DoorRun runDoorInit(Scenario scenario);
+
+// A scenario with "door.cfg" of that BBS type and drop directory "NODE1",
+// the drop file given under its name in NODE1, and argument 1 "door.cfg".
+Scenario dropFileScenario(const std::string& bbsType, const std::string& fileName,
+                          const std::string& content);
+
+// A screen row up to its last character that is neither a blank nor NUL
+// (cells never written hold NUL).
+std::string rowText(const Screen& screen, int row);
+
+// The mark that starts every start-up message.
+inline const std::string kMark = "\xFE ";

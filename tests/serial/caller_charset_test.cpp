@@ -1,0 +1,42 @@
+#include "host/caller_charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string encode(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) {
+    uint8_t bytes[3];
+    int n = callerEncodeUtf8(static_cast<uint8_t>(c), bytes);
+    out.append(reinterpret_cast<char*>(bytes), n);
+  }
+  return out;
+}
+
+std::string decode(const std::string& utf8) {
+  CallerUtf8Decoder decoder;
+  std::string out;
+  for (char c : utf8) {
+    int b = decoder.feed(static_cast<uint8_t>(c));
+    if (b >= 0) out += static_cast<char>(b);
+  }
+  return out;
+}
+
+TEST(CallerCharset, ControlsAndAsciiPassGlyphsBecomeUtf8) {
+  // ESC sequences, CR LF and BS must stay controls, not their CP437 pictures.
+  EXPECT_EQ(encode("\x1b[1;31mA\r\n\b"), "\x1b[1;31mA\r\n\b");
+  EXPECT_EQ(encode("\xFE \xC9\xCD\xBB"), "\u25A0 \u2554\u2550\u2557");
+}
+
+TEST(CallerCharset, IncomingUtf8BecomesCp437AndTheRestIsDropped) {
+  EXPECT_EQ(decode("7\u00E9\u2554x"), "7\x82\xC9x");
+  EXPECT_EQ(decode("a\u20ACb"), "ab");                 // no CP437 form
+  EXPECT_EQ(decode("a\xC0\x8D" "b\x80\xFF" "c"), "abc");  // overlong CR, stray bytes
+  EXPECT_EQ(decode("\xE2\x95" "5"), "5");             // a character cut short
+}
+
+}  // namespace
