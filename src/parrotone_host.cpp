@@ -272,8 +272,7 @@ void takeCall(const Settings& settings, int listener, NodeTable& table) {
   table.reap();
   int node = table.freeNode();
   if (node == 0) {
-    sendToCaller(socket, "\r\nSorry, all " + std::to_string(settings.nodes) +
-                             " nodes are busy. Please call again later.\r\n");
+    sendToCaller(socket, "\r\nSorry, all nodes are busy. Please call again later.\r\n");
     close(socket);
     return;
   }
@@ -303,8 +302,8 @@ int main(int argc, char** argv) {
   Settings settings = parseSettings(argc, argv);
   int listener = listenOn(settings);
   installSignals();
-  std::printf("parrotone-host: listening on %s, %d nodes, game directory %s\n", boundAddress(listener).c_str(),
-              settings.nodes, settings.gameDir.c_str());
+  std::printf("parrotone-host: listening on %s (nodes: %d, game directory: %s)\n",
+              boundAddress(listener).c_str(), settings.nodes, settings.gameDir.c_str());
   std::fflush(stdout);
   NodeTable table(settings.nodes);
   while (!stopRequested) {
