@@ -80,6 +80,9 @@ struct CallReport {
   bool greeted = false;
   bool versionShown = false;
   int levelsAnswered = 0;
+  bool menuInPlace = false;   // the frame's corners and the option lines where they belong
+  bool boardInPlace = false;  // the keypad grid around the key faces
+  bool tableInPlace = false;
   std::vector<std::string> tableRows;  // the high-score table's ten rows
   bool thanked = false;
   bool finished = false;
@@ -124,6 +127,7 @@ class Player {
         break;
       case Stage::Menu:
         if (caller_.screenContains("-=OPTIONS MENU=-") && caller_.screenContains("(4) Play Parrotone!")) {
+          report_.menuInPlace = menuInPlace();
           caller_.type(played_ ? "3" : "4");
           stage_ = played_ ? Stage::End : Stage::Game;
         }
@@ -139,6 +143,8 @@ class Player {
         break;
       case Stage::Table:
         if (caller_.screenContains("USERNAME") && caller_.screenContains("(PRESS ENTER)")) {
+          report_.tableInPlace = caller_.row(7).substr(24, 30) == "USERNAME                 SCORE" &&
+                                 caller_.row(21).substr(32, 13) == "(PRESS ENTER)";
           for (int y = 10; y <= 19; ++y) report_.tableRows.push_back(caller_.row(y).substr(25, 30));
           played_ = true;
           caller_.type("\r");
@@ -171,7 +177,19 @@ class Player {
     }
   }
 
+  bool menuInPlace() const {
+    return caller_.at(19, 8) == '\xC9' && caller_.at(61, 20) == '\xBC' &&
+           caller_.row(10).substr(32, 16) == "-=OPTIONS MENU=-" &&
+           caller_.row(13).substr(29, 23) == "(1) Product Information";
+  }
+
+  bool boardInPlace() const {
+    return caller_.at(19, 8) == '\xC9' && caller_.at(33, 12) == '\xCE' && caller_.at(61, 20) == '\xBC' &&
+           caller_.at(25, 10) == '\xB3' && caller_.at(55, 18) == '\xB3';
+  }
+
   void answer() {
+    if (report_.levelsAnswered == 0) report_.boardInPlace = boardInPlace();
     answered_ = true;
     ++report_.levelsAnswered;
     if (report_.levelsAnswered <= score_) {
@@ -256,6 +274,9 @@ TEST(GameHost, ThreeCallersPlayAtOnceAndShareTheScores) {
     EXPECT_TRUE(report.greeted);
     EXPECT_TRUE(report.versionShown);
     EXPECT_EQ(report.levelsAnswered, callers[i].score + 1);
+    EXPECT_TRUE(report.menuInPlace);
+    EXPECT_TRUE(report.boardInPlace);
+    EXPECT_TRUE(report.tableInPlace);
     // The table each caller saw holds that caller's own game.
     std::string own = tableRow(callers[i].name, callers[i].score);
     bool seen = false;

@@ -81,8 +81,24 @@ void TelnetCaller::onTelnetData(const char* bytes, size_t n) {
     char glyph[4];
     int length = b < 0x80 ? (glyph[0] = static_cast<char>(b), 1) : cp437ToUtf8(b, glyph);
     vterm_input_write(vterm_, glyph, static_cast<size_t>(length));
+    if (clearsScreen(b)) vterm_input_write(vterm_, "\x1B[H", 3);
     if (watcher) watcher();
   }
+}
+
+// Follows escape sequences; true at the end of ESC [2J.
+bool TelnetCaller::clearsScreen(uint8_t b) {
+  if (b == 0x1B) {
+    sequence_ = "\x1B";
+    return false;
+  }
+  if (sequence_.empty()) return false;
+  sequence_ += static_cast<char>(b);
+  bool finished = sequence_.size() > 2 && b >= 0x40 && b <= 0x7E;
+  if (!finished && sequence_.size() < 16) return false;
+  bool clear = sequence_ == "\x1B[2J";
+  sequence_.clear();
+  return clear;
 }
 
 void TelnetCaller::onTelnetSend(const char* bytes, size_t n) {

@@ -2,7 +2,8 @@
 // A caller on a telnet connection, as a person with a BBS terminal would be:
 // a socket, the telnet protocol (libtelnet, refusing every option) and an
 // 80x25 terminal emulator (libvterm) that takes the door's CP437 bytes and
-// answers its queries.
+// answers its queries. Like ANSI.SYS and the BBS terminals, and unlike
+// xterm, it homes the cursor when it clears the screen (ESC [2J).
 
 #include <cstdint>
 #include <functional>
@@ -42,9 +43,12 @@ class TelnetCaller {
   void onTelnetSend(const char* bytes, size_t n);
 
  private:
+  bool clearsScreen(uint8_t b);
+
   int socket_ = -1;
   bool closed_ = false;
   telnet_t* telnet_ = nullptr;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  std::string sequence_;  // the escape sequence coming in, while there is one
 };
