@@ -142,7 +142,9 @@ class Player {
         }
         break;
       case Stage::Table:
-        if (caller_.screenContains("USERNAME") && caller_.screenContains("(PRESS ENTER)")) {
+        // The entries are written after the frame; then the cursor waits
+        // between the words of the key line.
+        if (caller_.screenContains("USERNAME") && caller_.cursorAt(39, 21)) {
           report_.tableInPlace = caller_.row(7).substr(24, 30) == "USERNAME                 SCORE" &&
                                  caller_.row(21).substr(32, 13) == "(PRESS ENTER)";
           for (int y = 10; y <= 19; ++y) report_.tableRows.push_back(caller_.row(y).substr(25, 30));

@@ -132,6 +132,12 @@ bool TelnetCaller::screenContains(const std::string& text) const {
   return false;
 }
 
+bool TelnetCaller::cursorAt(int x, int y) const {
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &cursor);
+  return cursor.col == x - 1 && cursor.row == y - 1;
+}
+
 std::string TelnetCaller::dump() const {
   std::string text;
   for (int y = 1; y <= kRows; ++y) text += row(y) + "\n";

@@ -34,6 +34,7 @@ class TelnetCaller {
   std::string row(int y) const;
   char at(int x, int y) const;
   bool screenContains(const std::string& text) const;
+  bool cursorAt(int x, int y) const;
   // The whole screen, for failure messages.
   std::string dump() const;
   bool closed() const { return closed_; }
