@@ -1,15 +1,15 @@
 #pragma once
-// Runs one reader in the virtual PC against a file written from the fuzz
-// input. The reader either returns with the record filled or ends the
-// program with its own message; anything else (a crash, a sanitizer report,
-// a hang, another exit) aborts the fuzzer.
+// Runs one reader against files written from the fuzz input, in this
+// process on the virtual PC. The reader either returns with the record
+// filled or ends the program with its own message (its halt comes back
+// here); anything else (a sanitizer report, a crash, a hang, another end)
+// stops the fuzzer.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 struct FuzzedReader {
-  const char* fileName;     // where the input is written, under NODE1/
+  const char* fileName;     // where the input is written, in the drop directory
   const char* bbsType;      // the configuration's first line
   const char* messageName;  // the file's name as its messages show it
 };

@@ -26,7 +26,7 @@ void configError(const Str255& part1, const Str255& part2, const Str255& part3) 
 }
 
 // The first five lines: BBS type (returned), drop-file directory, BBS name,
-// sysop name and locked speed. One test of all the reads, at the end.
+// sysop name and locked speed. One test of all the reads and the close.
 Str255 readConfigFile(const Str255& fileName) {
   TextFile file;
   textOpenRead(file, fileName);
@@ -41,9 +41,8 @@ Str255 readConfigFile(const Str255& fileName) {
   textSkipLine(file);
   doorInfo.lockedBaud = textReadInt(file);
   textSkipLine(file);
-  if (ioResult() != 0) configError("\xFE Error in configuration file '", fileName, "'!");
   textClose(file);
-  ioCheck();
+  if (ioResult() != 0) configError("\xFE Error in configuration file '", fileName, "'!");
   return bbsType;
 }
 

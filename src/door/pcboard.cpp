@@ -42,9 +42,7 @@ void readUsersRecord(int16_t recordNumber) {
   RecordFile file;
   recordOpen(file, dropFilePath(kUsers.openedName), kUsersRecordSize);
   if (ioResult() != 0) dropFileOpenFailed(kUsers);
-  // Record numbers count from 1; 0 and below name no record.
-  if (recordNumber < 1) dropFileReadFailed(kUsers);
-  recordSeek(file, recordNumber - 1);
+  recordSeek(file, recordNumber - 1);  // counted from 1: record 0 fails the seek
   recordRead(file, usersRecord);
   recordClose(file);
   if (ioResult() != 0) dropFileReadFailed(kUsers);

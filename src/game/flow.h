@@ -9,7 +9,7 @@ extern int16_t spinnerPhase;
 [[noreturn]] void parrotoneMain();
 char spinnerPrompt(int column, int row);
 void versionScreen();
-void optionsMenu();
+[[noreturn]] void optionsMenu();
 void instructionsScreen();
 void productInfoScreen();
 void exitScreen();

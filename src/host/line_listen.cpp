@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/line_kinds.h"
+#include "host/renderer.h"
 #include "host/stream_line.h"
 
 namespace {
@@ -24,6 +25,7 @@ class ListenLine : public StreamLine {
 
  protected:
   bool openDescriptors(int& in, int& out) override {
+    rendererFlush();  // the sysop sees the door's screen while it waits
     int caller = -1;
     while (caller < 0 && listener_ >= 0) {
       if (!waitForDescriptor(listener_, POLLIN, -1)) break;

@@ -17,13 +17,10 @@ namespace {
 
 int64_t startMs = -1;
 
-// Standard input carries a caller when a COM port is stdio, named or by
-// default (standard input is not a terminal).
+// Standard input carries a caller when a COM port's line is stdio.
 bool stdioIsLine() {
-  for (int port = 1; port <= 4; ++port) {
-    if (hostOptions.com[port] == "stdio") return true;
-    if (hostOptions.com[port].empty() && !isatty(STDIN_FILENO)) return true;
-  }
+  for (int port = 1; port <= 4; ++port)
+    if (serialPortUsesStdio(port)) return true;
   return false;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "host/host_internal.h"
@@ -45,31 +44,6 @@ const char* const kUsage =
   std::exit(2);
 }
 
-bool isNumber(const std::string& text, long low, long high) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  long value = std::strtol(text.c_str(), nullptr, 10);
-  return value >= low && value <= high;
-}
-
-bool validPort(const std::string& text) { return isNumber(text, 1, 65535); }
-
-// "[ADDR:]PORT" or "HOST:PORT" (needHost): the port after the last colon.
-bool validEndpoint(const std::string& text, bool needHost) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string::npos) return !needHost && validPort(text);
-  return colon > 0 && validPort(text.substr(colon + 1));
-}
-
-bool validLine(const std::string& value) {
-  if (value == "stdio") return true;
-  if (value.rfind("fd:", 0) == 0) return isNumber(value.substr(3), 0, 1000000);
-  if (value.rfind("listen:", 0) == 0) return validEndpoint(value.substr(7), false);
-  if (value.rfind("connect:", 0) == 0) return validEndpoint(value.substr(8), true);
-  return value.size() > 1 && value[0] == '/';
-}
-
 template <typename Mode>
 bool pickMode(const std::string& value, const char* const names[], const Mode modes[], int count, Mode& out) {
   for (int i = 0; i < count; ++i) {
@@ -91,7 +65,8 @@ void parseOption(const std::string& arg) {
   }
   if (eq == std::string::npos) badOption(arg, "unknown host option");
   if (name.size() == 6 && name.rfind("--com", 0) == 0 && name[5] >= '1' && name[5] <= '4') {
-    if (!validLine(value)) badOption(arg, "expected stdio, fd:N, listen:[ADDR:]PORT, connect:HOST:PORT or a device path");
+    // What the line is, and whether it can be, is the COM ports' to say.
+    if (value.empty()) badOption(arg, "expected stdio, fd:N, listen:[ADDR:]PORT, connect:HOST:PORT or a device path");
     hostOptions.com[name[5] - '0'] = value;
     return;
   }

@@ -52,12 +52,7 @@ constexpr auto makeDefaults(std::index_sequence<I...>) {
 }
 
 constexpr auto kDefaultVectors = makeDefaults(std::make_index_sequence<256>{});
-InterruptHandler vectors[256];
-bool vectorsSet = false;
-
-void ensureVectors() {
-  if (!vectorsSet) vectorsReset();
-}
+std::array<InterruptHandler, 256> vectors = kDefaultVectors;
 
 const AttachedDevice* deviceAt(uint16_t port) {
   for (int i = 0; i < deviceCount; ++i)
@@ -75,10 +70,7 @@ void checkSignals() {
 
 }  // namespace
 
-void vectorsReset() {
-  for (int i = 0; i < 256; ++i) vectors[i] = kDefaultVectors[i];
-  vectorsSet = true;
-}
+void vectorsReset() { vectors = kDefaultVectors; }
 
 uint8_t portIn(uint16_t port) {
   deliverInterrupts();
@@ -116,13 +108,11 @@ bool irqEnabled() { return interruptFlag; }
 
 InterruptHandler getVector(uint8_t vector) {
   deliverInterrupts();
-  ensureVectors();
   return vectors[vector];
 }
 
 void setVector(uint8_t vector, InterruptHandler handler) {
   deliverInterrupts();
-  ensureVectors();
   vectors[vector] = handler ? handler : kDefaultVectors[vector];
 }
 
@@ -150,7 +140,6 @@ void deliverInterrupts() {
     pumping = false;
   }
   if (!interruptFlag) return;
-  ensureVectors();
   int vector;
   while (interruptFlag && (vector = picAcknowledge()) >= 0) {
     interruptFlag = false;

@@ -26,6 +26,7 @@ void attachPortDevice(uint16_t base, uint16_t count, PortDevice device);
 
 // For device models: called before every interrupt delivery, so that a
 // device can bring its interrupt line up to date (new line bytes, time).
+// A pump works on its own state only; host calls made from it do not pump.
 void addDevicePump(void (*pump)());
 
 // Runs pending interrupts when the flag is set. Every host service calls it

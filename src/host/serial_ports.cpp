@@ -57,36 +57,36 @@ bool splitHostPort(const std::string& s, bool hostOptional, std::string& host, s
   return isPortNumber(port);
 }
 
-std::unique_ptr<Line> makeLine(const std::string& spec, const LineSettings& settings, std::string& error) {
+std::unique_ptr<Line> makeLine(const std::string& value, const LineSettings& settings, std::string& error) {
   std::string rest, host, port;
-  if (spec == "stdio") return makeStdioLine(settings);
-  if (startsWith(spec, "fd:", rest)) {
+  if (value == "stdio") return makeStdioLine(settings);
+  if (startsWith(value, "fd:", rest)) {
     if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string::npos) {
       error = "fd: needs a descriptor number";
       return nullptr;
     }
     return makeFdLine(std::stoi(rest), settings, error);
   }
-  if (startsWith(spec, "listen:", rest)) {
+  if (startsWith(value, "listen:", rest)) {
     if (!splitHostPort(rest, true, host, port)) {
       error = "listen: needs [ADDR:]PORT";
       return nullptr;
     }
     return makeListenLine(host, port, settings, error);
   }
-  if (startsWith(spec, "connect:", rest)) {
+  if (startsWith(value, "connect:", rest)) {
     if (!splitHostPort(rest, false, host, port)) {
       error = "connect: needs HOST:PORT";
       return nullptr;
     }
     return makeConnectLine(host, port, settings);
   }
-  if (spec.find('/') != std::string::npos) return makeSerialDeviceLine(spec, settings);
+  if (value.find('/') != std::string::npos) return makeSerialDeviceLine(value, settings);
   error = "not a line (stdio, fd:N, listen:[ADDR:]PORT, connect:HOST:PORT or a device path)";
   return nullptr;
 }
 
-std::string defaultSpec(int port) {
+std::string defaultLine(int port) {
   if (!isatty(STDIN_FILENO)) return "stdio";
   return "/dev/ttyS" + std::to_string(port - 1);
 }
@@ -107,15 +107,15 @@ void serialPortConnect(int port, std::unique_ptr<Line> line, int irq) {
 void serialPortsStart(const HostOptions& options) {
   LineSettings settings{options.telnet, options.charset};
   for (int port = 1; port <= 4; ++port) {
-    std::string spec = options.com[port].empty() ? defaultSpec(port) : options.com[port];
+    std::string value = options.com[port].empty() ? defaultLine(port) : options.com[port];
     std::string error;
-    std::unique_ptr<Line> line = makeLine(spec, settings, error);
+    std::unique_ptr<Line> line = makeLine(value, settings, error);
     if (!line) {
-      std::fprintf(stderr, "parrotone: --com%d=%s: %s\n", port, spec.c_str(), error.c_str());
+      std::fprintf(stderr, "parrotone: --com%d=%s: %s\n", port, value.c_str(), error.c_str());
       std::exit(2);
     }
     serialPortConnect(port, std::move(line));
-    usesStdio[port] = spec == "stdio";
+    usesStdio[port] = value == "stdio";
   }
   std::atexit(serialPortsStop);
 }

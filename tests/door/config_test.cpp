@@ -193,6 +193,10 @@ TEST(LockedSpeed, IsShownAndProgramsThePortButBaudRateKeepsTheCallerSpeed) {
   EXPECT_EQ(run.field("baudRate"), "2400");
   EXPECT_EQ(run.field("lockedBaud"), speed);
   EXPECT_EQ(run.field("beeps"), "0");
+
+  DoorRun init = runDoorInit(scenario);
+  EXPECT_EQ(init.field("portSpeed"), speed);
+  EXPECT_EQ(init.field("baudRate"), "2400");
   }
 }
 

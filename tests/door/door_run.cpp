@@ -6,10 +6,21 @@
 #include "door/startup.h"
 #include "host/console.h"
 #include "host/process.h"
+#include "host/ports.h"
 #include "host/video.h"
 #include "serial/com_port.h"
 
 namespace {
+// The speed the UART is programmed at, from its divisor latch.
+int32_t programmedSpeed() {
+  if (!comPort.isOpen) return 0;
+  uint8_t lineControl = portIn(comPort.base + 3);
+  portOut(comPort.base + 3, lineControl | 0x80);
+  int divisor = portIn(comPort.base) | (portIn(comPort.base + 1) << 8);
+  portOut(comPort.base + 3, lineControl);
+  return divisor ? 115200 / divisor : 0;
+}
+
 void reportRecord(const char* when) {
   std::ostringstream out;
   const DoorInfo& d = doorInfo;
@@ -34,6 +45,7 @@ void reportRecord(const char* when) {
       << "comPort=" << d.comPort << "\n"
       << "start=" << d.startHour << ":" << d.startMinute << ":" << d.startSecond << "\n"
       << "portOpen=" << comPort.isOpen << "\n"
+      << "portSpeed=" << programmedSpeed() << "\n"
       << "beeps=" << conBeepCount() << "\n";
   ConsoleWindow window = conCurrentWindow();
   out << "window=" << window.x1 << "," << window.y1 << "," << window.x2 << "," << window.y2 << "\n"

@@ -54,6 +54,16 @@ TEST(DoorExit, LocalCallGetsTheLongFarewellThenTheStatusRowsAreCleared) {
   EXPECT_EQ(run.result.cursorX, 1);
 }
 
+TEST(DoorExit, RemoteCallerWithCarrierGetsTheFarewellOnTheLine) {
+  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", doorSys("COM1:", "19200"));
+  DoorRun run = runDoorInit(scenario);
+  EXPECT_EQ(run.field("portOpen"), "1");
+  EXPECT_EQ(run.field("portSpeed"), "19200");
+  EXPECT_NE(run.result.sentToCaller.find(std::string(54, ' ')), std::string::npos);
+  EXPECT_GE(run.result.endMs, 2000);
+  EXPECT_TRUE(statusRowsBlank(run.result.screen));
+}
+
 TEST(DoorExit, NoFarewellWithoutACallerToSeeIt) {
   struct Case {
     const char* why;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 
 #include "host/clock.h"
+#include "host/console.h"
 #include "host/process.h"
+#include "host/virtual_pc.h"
 #include "support/scenario.h"
 
 namespace {
@@ -83,11 +86,28 @@ TEST(ProgramEnd, ArgumentsAreTheScenariosFromOne) {
   EXPECT_EQ(r.report, "2:door.cfg:/L:;");
 }
 
+TEST(RuntimeError, ReportsAfterTheExitProcedureWithAStableLocation) {
+  Scenario s;
+  s.entry = [] {
+    setExitProcedure([] { conWrite("exit procedure\r\n"); });
+    runtimeError(2);
+  };
+  ScenarioResult first = runScenario(s);
+  ScenarioResult second = runScenario(s);
+  EXPECT_EQ(first.exitCode, 2);
+  EXPECT_EQ(first.screen.text(1, 14, 1), "exit procedure");
+  std::string line = first.screen.row(2);
+  line.erase(line.find_last_not_of(std::string(" \0", 2)) + 1);
+  EXPECT_TRUE(std::regex_match(line, std::regex("Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\\."))) << line;
+  EXPECT_EQ(first.screen.row(2), second.screen.row(2));
+  EXPECT_EQ(first.cursorY, 3) << "a line end follows the report";
+}
+
 TEST(ScenarioRunner, ReportsAChildThatDiesWithoutHalting) {
   Scenario s;
   s.entry = [] {
     scenarioReport("lost");
-    std::raise(SIGSEGV);
+    std::raise(SIGKILL);
   };
   ScenarioResult r = runScenario(s);
   EXPECT_TRUE(r.crashed);
@@ -106,6 +126,18 @@ TEST(ScenarioRunner, StopsAtTheVirtualLimit) {
   EXPECT_FALSE(r.crashed);
   EXPECT_GT(r.endMs, 3000);
   EXPECT_LT(r.endMs, 3100);
+}
+
+TEST(ScenarioRunner, HandsBackMegabytesSentToTheCaller) {
+  Scenario s;
+  s.entry = [] {
+    for (int i = 0; i < 8 << 20; ++i) virtualPcRecordSent(static_cast<uint8_t>(i % 251));
+    halt(9);
+  };
+  ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.exitCode, 9);
+  ASSERT_EQ(r.sentToCaller.size(), 8u << 20);
+  EXPECT_EQ(static_cast<uint8_t>(r.sentToCaller[(8 << 20) - 1]), ((8 << 20) - 1) % 251);
 }
 
 TEST(ScenarioRunner, HandsBackFilesAndKeepsTheParentUntouched) {

@@ -1,0 +1,187 @@
+#pragma once
+// For the benchmarks: the built door started with its COM1 listening on
+// loopback and a telnet caller connected to it, the door's output kept as a
+// byte stream, and the door's CPU time and memory read from /proc.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <libtelnet.h>
+
+namespace bench {
+
+inline int64_t nowNs() {
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline std::string doorBinary() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return path.substr(0, path.rfind('/')) + "/../parrotone";
+}
+
+inline std::string dosLines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+inline int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+class Door {
+ public:
+  Door() {
+    char templ[] = "/tmp/parrotone-bench-XXXXXX";
+    dir_ = mkdtemp(templ);
+    mkdir((dir_ + "/NODE1").c_str(), 0755);
+    std::ofstream(dir_ + "/door.cfg") << dosLines({"GAP", "NODE1", "Bench BBS", "Pat Sysop", "0"});
+    std::ofstream(dir_ + "/NODE1/DOOR.SYS") << dosLines(
+        {"COM1:", "115200", "8", "1", "115200", "Y", "Y", "Y", "Y", "Bench Caller", "Here", "1", "2", "PW",
+         "110", "42", "12/20/26", "3600", "600", "GR", "25", "Y", "1", "7", "12/31/99", "0", "0", "0", "0",
+         "0", "C:\\", "Z", "0", "0", "0", "Bench", "00:05", "Y"});
+    int port = freePort();
+    std::string binary = doorBinary();
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      std::string line = "--com1=listen:" + std::to_string(port);
+      execl(binary.c_str(), binary.c_str(), line.c_str(), "--console=none", "door.cfg", nullptr);
+      _exit(127);
+    }
+    for (int attempt = 0; attempt < 400 && socket_ < 0; ++attempt) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        socket_ = fd;
+      else
+        close(fd), usleep(10000);
+    }
+    if (socket_ < 0) {
+      std::fprintf(stderr, "cannot reach the door at %s\n", binary.c_str());
+      std::exit(1);
+    }
+    static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+                                              {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+                                              {-1, 0, 0}};
+    telnet_ = telnet_init(options, onEvent, 0, this);
+  }
+  ~Door() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    telnet_free(telnet_);
+    close(socket_);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  std::string received;  // everything the caller got, telnet removed
+  int64_t firstByteAfterNs = 0;  // when the first byte after the last send() arrived
+
+  void send(const std::string& keys) {
+    firstByteAfterNs = 0;
+    sent_ = nowNs();
+    telnet_send(telnet_, keys.data(), keys.size());
+  }
+  int64_t sentAtNs() const { return sent_; }
+
+  // Reads what the door sends for up to timeoutMs; false when nothing came.
+  bool pump(int timeoutMs) {
+    pollfd p{socket_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[65536];
+    ssize_t n = read(socket_, buf, sizeof buf);
+    if (n <= 0) return false;
+    if (firstByteAfterNs == 0) firstByteAfterNs = nowNs();
+    telnet_recv(telnet_, buf, static_cast<size_t>(n));
+    return true;
+  }
+  bool waitFor(const std::string& text, size_t from = 0, int timeoutMs = 20000) {
+    int64_t end = nowNs() + int64_t{timeoutMs} * 1'000'000;
+    while (received.find(text, from) == std::string::npos) {
+      if (nowNs() > end) return false;
+      pump(10);
+    }
+    return true;
+  }
+  // Writes raw bytes (no telnet) without blocking; returns how many went.
+  size_t writeSome(const char* bytes, size_t n) {
+    ssize_t w = ::send(socket_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return w > 0 ? static_cast<size_t>(w) : 0;
+  }
+
+  // User plus system CPU seconds of the door so far.
+  double cpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  // Resident memory of the door in kB.
+  long residentKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+  }
+
+ private:
+  static void onEvent(telnet_t*, telnet_event_t* event, void* user) {
+    auto* door = static_cast<Door*>(user);
+    if (event->type == TELNET_EV_DATA) door->received.append(event->data.buffer, event->data.size);
+    if (event->type == TELNET_EV_SEND) ::send(door->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
+  }
+  std::string dir_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+  telnet_t* telnet_ = nullptr;
+  int64_t sent_ = 0;
+};
+
+// From the door's first screen to the options menu.
+inline bool toMenu(Door& door) {
+  if (!door.waitFor("Parrotone v1.0")) return false;
+  door.send("\r");
+  return door.waitFor("-=OPTIONS MENU=-");
+}
+
+}  // namespace bench

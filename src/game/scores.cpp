@@ -1,0 +1,151 @@
+#include "game/scores.h"
+
+#include "door/door_info.h"
+#include "game/play.h"
+#include "game/screens.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "term/coded.h"
+#include "term/key_input.h"
+#include "term/output.h"
+
+ScoreEntry scoreTable[kScorePositions + 1];
+
+namespace {
+
+const Str255 kScoreFile("SCORES.DAT");
+constexpr int kNameOffset = 3;
+constexpr int kNameColumnWidth = 25;
+
+struct ScoreRecord {
+  uint8_t bytes[kScoreRecordSize];
+};
+
+ScoreEntry decodeRecord(const ScoreRecord& record) {
+  ScoreEntry entry;
+  entry.score = static_cast<int16_t>(record.bytes[0] | (record.bytes[1] << 8));
+  int length = record.bytes[2];
+  for (int i = 0; i < length; ++i) entry.name.append(static_cast<char>(record.bytes[kNameOffset + i]));
+  return entry;
+}
+
+ScoreRecord encodeRecord(const ScoreEntry& entry) {
+  ScoreRecord record = {};
+  uint16_t bits = static_cast<uint16_t>(entry.score);
+  record.bytes[0] = static_cast<uint8_t>(bits & 0xFF);
+  record.bytes[1] = static_cast<uint8_t>(bits >> 8);
+  record.bytes[2] = static_cast<uint8_t>(entry.name.length());
+  for (int i = 0; i < entry.name.length(); ++i) record.bytes[kNameOffset + i] = entry.name.byteAt(i);
+  return record;
+}
+
+// A fresh file holds one record of zero bytes: score 0 and an empty name.
+void createScoreFile() {
+  RecordFile file;
+  recordCreate(file, kScoreFile, kScoreRecordSize);
+  ioCheck();
+  ScoreRecord empty = {};
+  recordWrite(file, &empty);
+  ioCheck();
+  recordClose(file);
+  ioCheck();
+}
+
+void openScoreFile(RecordFile& file) {
+  recordOpen(file, kScoreFile, kScoreRecordSize);
+  ioCheck();
+}
+
+// Reads the positions the file holds; later positions keep their values.
+void readTable(RecordFile& file) {
+  int32_t records = recordCount(file);
+  ioCheck();
+  for (int position = 1; position <= kScorePositions && position <= records; ++position) {
+    ScoreRecord record;
+    recordSeek(file, position - 1);
+    ioCheck();
+    recordRead(file, &record);
+    ioCheck();
+    scoreTable[position] = decodeRecord(record);
+  }
+}
+
+void writeTable(RecordFile& file) {
+  for (int position = 1; position <= kScorePositions; ++position) {
+    ScoreRecord record = encodeRecord(scoreTable[position]);
+    recordSeek(file, position - 1);
+    ioCheck();
+    recordWrite(file, &record);
+    ioCheck();
+  }
+}
+
+// The new entry enters only above the tenth score, rises past every lower
+// score above it and stays below the first that is not lower, so that an
+// equal score keeps its place. A damaged, unsorted table loses no entry.
+void insertScore(int16_t newScore, const Str255& name) {
+  if (newScore <= scoreTable[kScorePositions].score) return;
+  int position = kScorePositions;
+  while (position > 1 && scoreTable[position - 1].score < newScore) {
+    scoreTable[position] = scoreTable[position - 1];
+    --position;
+  }
+  scoreTable[position] = {newScore, name};
+}
+
+// Damaged files can hold negative scores; they are shown with their sign.
+Str255 scoreText(int16_t value) {
+  if (value >= 0) return intToStr(value);
+  return "-" + intToStr(-static_cast<int32_t>(value));
+}
+
+}  // namespace
+
+void loadScores() {
+  RecordFile file;
+  recordOpen(file, kScoreFile, kScoreRecordSize);
+  int error = ioResult();
+  if (error == dos_error::kFileNotFound) {
+    createScoreFile();
+    openScoreFile(file);
+  } else if (error != 0) {
+    runtimeError(error);
+  }
+  readTable(file);
+  recordClose(file);
+  ioCheck();
+}
+
+// Several nodes may share the file: the table is read again under the lock,
+// so that scores recorded meanwhile elsewhere are kept.
+void recordScore() {
+  RecordFile file;
+  openScoreFile(file);
+  recordLock(file);
+  ioCheck();
+  readTable(file);
+  insertScore(score, upperCase(doorInfo.userName));
+  writeTable(file);
+  recordClose(file);
+  ioCheck();
+  score = 0;
+}
+
+void showScores() {
+  doorClearScreen();
+  drawScoreFrame();
+  for (int position = 1; position <= kScorePositions; ++position) {
+    const ScoreEntry& entry = scoreTable[position];
+    doorGotoXY(26, 9 + position);
+    writeCoded(Str255("`B0`%") + padRight(entry.name, kNameColumnWidth, ' ') + scoreText(entry.score));
+  }
+  doorGotoXY(39, 21);
+  doorReadKey();
+  doorClearScreen();
+}
+
+Str255 padRight(const Str255& text, int width, char fill) {
+  Str255 out = text.substr(0, width);
+  while (out.length() < width && out.length() < Str255::kCapacity) out.append(fill);
+  return out;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The built door started as a BBS would start it: in a fresh directory, with
+// a pty as the sysop's terminal (its local screen, seen through a terminal
+// emulator) and a caller on a socket who speaks telnet.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "terminal_screen.h"
+
+struct telnet_t;
+
+class DoorSession {
+ public:
+  // Host options and door arguments, e.g. {"--com1=listen:2323", "door.cfg"}.
+  DoorSession(const std::map<std::string, std::string>& files, const std::vector<std::string>& args,
+              int inheritFd = -1);
+  ~DoorSession();
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
+
+  // Connects to the door's listening port (retrying while it starts up).
+  bool connectCaller(int port, bool telnet);
+  // The caller is on this end of a connection the door inherited.
+  void attachCaller(int fd, bool telnet);
+
+  // Moves bytes both ways until done() holds or the time is up.
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
+  // Moves bytes until neither screen has changed for quietMs.
+  void settle(int quietMs = 300, int timeoutMs = 15000);
+  void type(const std::string& keys);
+  void hangUp();
+  // The door's exit code, or -1 when it has not ended in time.
+  int waitExit(int timeoutMs);
+
+  TerminalScreen caller{25, 80};  // a BBS terminal
+  TerminalScreen local{25, 80};
+  std::string callerBytes;          // what the caller received, telnet removed
+  bool callerConnected = false;
+  std::function<void()> afterCallerByte;  // runs after each byte the caller's screen takes
+  std::string dir;
+
+  // For the telnet library's callback.
+  void callerData(const char* bytes, size_t n);
+  void callerSend(const char* bytes, size_t n);
+
+ private:
+  bool pumpOnce(int timeoutMs);
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+  int ptyMaster_ = -1;
+  int socket_ = -1;
+  telnet_t* telnet_ = nullptr;
+};
+
+// A TCP port on 127.0.0.1 that is free at the moment.
+int freeLoopbackPort();

@@ -1,0 +1,135 @@
+// The built door with a caller on a real connection, as a BBS runs it: the
+// caller's bytes go through a terminal emulator whose screen must match the
+// door's local screen (rows 1-23; rows 24-25 are the sysop's status bar).
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "door_session.h"
+
+namespace {
+
+std::string dosLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::map<std::string, std::string> remoteCallFiles() {
+  return {{"door.cfg", dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"})},
+          {"NODE1/DOOR.SYS",
+           dosLines({"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "John Smith", "Springfield, IL",
+                     "217-555-0101", "217-555-0199", "PASSWORD", "110", "42", "12/20/26", "3600", "45", "GR",
+                     "25", "Y", "1,2,3", "7", "12/31/99", "0", "0", "0", "0", "0", "C:\\FILES\\", "Z", "0",
+                     "0", "0", "Johnny", "00:05", "Y"})}};
+}
+
+void expectSameScreens(const DoorSession& door, const char* when) {
+  SCOPED_TRACE(when);
+
+  for (int y = 1; y <= 23; ++y) EXPECT_EQ(door.caller.row(y), door.local.row(y)) << "row " << y;
+}
+
+struct Cell {
+  int x, y;
+};
+constexpr Cell kCells[10] = {{0, 0},   {26, 18}, {40, 18}, {54, 18}, {26, 14},
+                             {40, 14}, {54, 14}, {26, 10}, {40, 10}, {54, 10}};
+constexpr int kRed = 1;
+
+// Watches the caller's screen for cells that light up, and whose turn it was.
+struct LitCells {
+  bool lit[10] = {};
+  std::vector<int> computers;  // digits lit while the label said it was the computer's turn
+  void look(const TerminalScreen& screen) {
+    for (int d = 1; d <= 9; ++d) {
+      bool on = screen.background(kCells[d].x, kCells[d].y) == kRed;
+      if (on && !lit[d] && screen.row(22).find("Computer") != std::string::npos) computers.push_back(d);
+      lit[d] = on;
+    }
+  }
+};
+
+TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
+  int port = freeLoopbackPort();
+  DoorSession door(remoteCallFiles(), {"--com1=listen:" + std::to_string(port), "--charset=utf8", "door.cfg"});
+  ASSERT_TRUE(door.connectCaller(port, true));
+  LitCells cells;
+  door.afterCallerByte = [&] { cells.look(door.caller); };
+
+  door.settle();
+  EXPECT_TRUE(door.caller.contains("Parrotone v1.0"));
+  expectSameScreens(door, "version screen");
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
+  door.settle();
+  expectSameScreens(door, "menu");
+
+  door.type("4");
+  auto yourTurnAfter = [&](size_t computerDigits) {
+    return door.pumpUntil(
+        [&] { return cells.computers.size() == computerDigits && door.caller.row(22).find("Your Turn") != std::string::npos; },
+        20000);
+  };
+  ASSERT_TRUE(yourTurnAfter(1));
+  door.settle();
+  expectSameScreens(door, "level 1, caller's turn");
+  int first = cells.computers[0];
+  door.type(std::string(1, static_cast<char>('0' + first)));
+
+  ASSERT_TRUE(yourTurnAfter(3));  // level 2 repeats the first digit and adds one
+  EXPECT_EQ(cells.computers[1], first);
+  door.settle();
+  expectSameScreens(door, "level 2, caller's turn");
+  int wrong = cells.computers[1] % 9 + 1;
+  door.type(std::string(1, static_cast<char>('0' + wrong)));
+
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("(PRESS ENTER)"); }, 10000));
+  door.settle();
+  expectSameScreens(door, "missed screen");
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("JOHN SMITH"); }, 10000));
+  door.settle();
+  expectSameScreens(door, "high-score table");
+  bool scoreShown = false;
+  for (int y = 10; y <= 19; ++y) scoreShown |= door.caller.row(y).find("JOHN SMITH               1") != std::string::npos;
+  EXPECT_TRUE(scoreShown);
+
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
+  door.type("3");
+  EXPECT_EQ(door.waitExit(15000), 0);
+  EXPECT_NE(door.callerBytes.find("Thank you for playing"), std::string::npos);
+
+  std::ifstream scores(door.dir + "/SCORES.DAT", std::ios::binary);
+  std::string records((std::istreambuf_iterator<char>(scores)), std::istreambuf_iterator<char>());
+  ASSERT_GE(records.size(), 10u * 258);
+  EXPECT_EQ(records.substr(0, 13), std::string("\x01\x00\x0AJOHN SMITH", 13));
+}
+
+TEST(RemoteGame, ACallerWhoHangsUpOnAnInheritedSocketEndsTheCall) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);  // the door inherits only its end
+  DoorSession door(remoteCallFiles(), {"--com1=fd:" + std::to_string(pair[1]), "--telnet=off", "door.cfg"},
+                   pair[1]);
+  close(pair[1]);
+  door.attachCaller(pair[0], false);
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("Parrotone v1.0"); }, 10000));
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
+  door.type("4");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.row(22).find("Computer") != std::string::npos; }, 10000));
+  door.hangUp();  // mid-game: noticed when the caller's turn begins
+  EXPECT_EQ(door.waitExit(15000), 0);
+  EXPECT_TRUE(door.local.contains("Loss of Carrier Detected!  Returning to BBS!"));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "door_fixture.h"
+#include "host/keyboard.h"
+#include "repaint_scene.h"
+
+namespace {
+
+struct ShellCase {
+  const char* name;
+  void (*useShell)();
+  bool marks;
+};
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class DosShell : public testing::TestWithParam<ShellCase> {};
+
+// Alt-D while the door waits: the shell runs (or cannot start), then the
+// caller's screen is repainted and the local screen, cursor and colour are
+// as they were.
+TEST_P(DosShell, RunsTheInterpreterAndGivesBothScreensBack) {
+  GetParam().useShell();
+  Scenario s = remoteDoor(true);
+  keysAt(s, 1000, extendedKey(scan::kAltD));
+  s.snapshotsAtMs = {900, 15000};
+  s.entry = takeOverAndGiveBack;
+  const ScenarioResult r = runScenario(s);
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.snapshots.size(), 2u);
+
+  EXPECT_EQ(r.fileExists("SHELL.MRK"), GetParam().marks);
+  if (GetParam().marks) {
+    EXPECT_EQ(r.readFile("SHELL.MRK"), "shell\n");
+  }
+
+  EXPECT_EQ(r.report, "51,12 11/4|51,12 11/4");
+  EXPECT_TRUE(sameRepaintedArea(r.snapshots[0], r.snapshots[1]));
+  EXPECT_EQ(r.snapshots[1].text(1, 80, 24), r.snapshots[0].text(1, 80, 24));
+
+  const std::string& sent = r.sentToCaller;
+  EXPECT_NE(sent.find("Your sysop has dropped to DOS....."), std::string::npos);
+  EXPECT_EQ(sent.find("Type EXIT"), std::string::npos);
+  const size_t shellStart = sent.find("\x1b[0;1;33;40m");
+  ASSERT_NE(shellStart, std::string::npos);
+  const CallerScreen before = callerScreen(sent.substr(0, shellStart));
+  const CallerScreen after = callerScreen(sent);
+  EXPECT_TRUE(sameRepaintedArea(before, after));
+  EXPECT_EQ(after.cursorX, before.cursorX);
+  EXPECT_EQ(after.cursorY, before.cursorY);
+  EXPECT_EQ(after.chars[2].substr(4, 11), "red on blue");
+  // The caller's colour and cursor come back last.
+  const std::string ending = "\x1b[0;1;36;41m \b\x1b[12;51H";
+  ASSERT_GE(sent.size(), ending.size());
+  EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(SysopKeys, DosShell,
+                         testing::Values(ShellCase{"MarkingShell", useMarkingShell, true},
+                                         ShellCase{"MissingShell", useMissingShell, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "term/key_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/door_info.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/keyboard.h"
+#include "host/process.h"
+#include "support/scenario.h"
+
+namespace {
+
+constexpr int64_t kSecond = 1000;
+constexpr const char* kIdleMessage = "Keyboard input time has expired!";
+constexpr const char* kTimeMessage = "Sorry, your time has expired!";
+
+// The door's window, and the call's time counted from now.
+void doorWindow() {
+  conWindow(1, 1, 80, 23);
+  conClear();
+  const TimeOfDay now = clockTime();
+  doorInfo.startHour = now.hour;
+  doorInfo.startMinute = now.minute;
+  doorInfo.startSecond = now.second;
+}
+
+// Reads keys until the program ends, reporting each one.
+void readKeysForever() {
+  doorWindow();
+  for (;;) scenarioReport(std::string(1, doorReadKey()));
+}
+
+Scenario localScenario() {
+  Scenario s;
+  s.entry = readKeysForever;
+  s.limitMs = 20 * 60 * kSecond;
+  return s;
+}
+
+TEST(DoorReadKey, InactivityEndsTheCallAfterThreeFullMinutes) {
+  struct Case {
+    const char* name;
+    int hour, minute, second;
+  } cases[] = {{"Noon", 12, 0, 0}, {"AcrossMidnight", 23, 59, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s = localScenario();
+    s.hour = c.hour;
+    s.minute = c.minute;
+    s.second = c.second;
+    const ScenarioResult r = runScenario(s);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.report, "");
+    // Three periods of 61 seconds, then the one-second pause.
+    EXPECT_GE(r.endMs, 184 * kSecond);
+    EXPECT_LT(r.endMs, 185 * kSecond);
+    // The message is written on row 23 and scrolled up by its own line end.
+    EXPECT_EQ(r.screen.text(1, 32, 22), kIdleMessage);
+    EXPECT_EQ(r.screen.attr(1, 22), 0x0E);
+  }
+}
+
+TEST(DoorReadKey, KeysReachTheCallerAndRestartTheInactivityWatch) {
+  Scenario s = localScenario();
+  s.keys = {{1 * kSecond, "a"}, {150 * kSecond, "b"}, {300 * kSecond, "c"}};
+  const ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.report, "abc");
+  EXPECT_GE(r.endMs, 484 * kSecond);
+  EXPECT_LT(r.endMs, 485 * kSecond);
+}
+
+TEST(DoorReadKey, SysopCommandKeyRestartsTheWait) {
+  Scenario s = localScenario();
+  s.keys = {{170 * kSecond, extendedKey(scan::kF7)}, {340 * kSecond, "x"}};
+  const ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.report, "x");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.screen.contains(kIdleMessage));
+}
+
+TEST(DoorReadKey, TimeLimitEndsTheCall) {
+  Scenario s = localScenario();
+  s.entry = [] {
+    doorInfo.minutesAllowed = 2;
+    readKeysForever();
+  };
+  s.keys = {{30 * kSecond, "a"}};
+  const ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.report, "a");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.screen.text(1, 29, 22), kTimeMessage);
+  EXPECT_LT(r.endMs, 150 * kSecond);
+}
+
+TEST(DoorReadKey, WaitingKeyIsServedBeforeTheTimeLimit) {
+  Scenario s = localScenario();
+  s.entry = [] {
+    doorInfo.minutesAllowed = 0;
+    readKeysForever();
+  };
+  s.keys = {{0, "k"}};
+  const ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.report, "k");
+  EXPECT_TRUE(r.screen.contains(kTimeMessage));
+  EXPECT_LT(r.endMs, 3 * kSecond);
+}
+
+TEST(DoorReadKey, AnsiOffWritesTheEndingAtTheCursorInTheCurrentColour) {
+  Scenario s = localScenario();
+  s.entry = [] {
+    doorInfo.ansi = false;
+    doorWindow();
+    conGotoXY(5, 3);
+    conAttr = 0x1F;
+    doorReadKey();
+  };
+  const ScenarioResult r = runScenario(s);
+  // A line end from (5, 3), then the message on the next row.
+  EXPECT_EQ(r.screen.text(1, 32, 4), kIdleMessage);
+  EXPECT_EQ(r.screen.attr(1, 4), 0x1F);
+}
+
+TEST(DoorKeyWaiting, SeesALocalKeyWithoutTakingIt) {
+  Scenario s = localScenario();
+  s.entry = [] {
+    doorWindow();
+    std::string seen;
+    seen += doorKeyWaiting() ? 'y' : 'n';
+    kbdQueuePush('q');
+    seen += doorKeyWaiting() ? 'y' : 'n';
+    seen += doorReadKey();
+    seen += doorKeyWaiting() ? 'y' : 'n';
+    scenarioReport(seen);
+    halt(0);
+  };
+  EXPECT_EQ(runScenario(s).report, "nyqn");
+}
+
+TEST(DetectAnsi, AlwaysTrueOnALocalLogon) {
+  Scenario s = localScenario();
+  s.entry = [] {
+    scenarioReport(detectAnsi() ? "ansi" : "plain");
+    halt(0);
+  };
+  const ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.report, "ansi");
+  EXPECT_EQ(r.sentToCaller, "");
+}
+
+}  // namespace
