@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -142,9 +143,8 @@ class Player {
         }
         break;
       case Stage::Table:
-        // The entries are written after the frame; then the cursor waits
-        // between the words of the key line.
-        if (caller_.screenContains("USERNAME") && caller_.cursorAt(39, 21)) {
+        // The ten entries follow the frame, the last ending in its score.
+        if (caller_.screenContains("USERNAME") && std::isdigit(static_cast<unsigned char>(caller_.at(51, 19)))) {
           report_.tableInPlace = caller_.row(7).substr(24, 30) == "USERNAME                 SCORE" &&
                                  caller_.row(21).substr(32, 13) == "(PRESS ENTER)";
           for (int y = 10; y <= 19; ++y) report_.tableRows.push_back(caller_.row(y).substr(25, 30));

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <libtelnet.h>
-#include <vterm.h>
 
 #include "host/cp437_glyphs.h"
 
@@ -21,26 +20,26 @@ void onTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
   if (event->type == TELNET_EV_SEND) caller->onTelnetSend(event->data.buffer, event->data.size);
 }
 
-// What the terminal sends back (answers to queries) goes out over telnet.
-void onTerminalOutput(const char* bytes, size_t n, void* user) {
-  telnet_send(static_cast<telnet_t*>(user), bytes, n);
+// The next code point of UTF-8 text at i, moving i past it.
+uint32_t nextCodePoint(const std::string& text, size_t& i) {
+  uint8_t lead = static_cast<uint8_t>(text[i++]);
+  int more = lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  uint32_t c = more == 2 ? lead & 0x0F : more == 1 ? lead & 0x1F : lead;
+  for (; more > 0 && i < text.size(); --more) c = c << 6 | (static_cast<uint8_t>(text[i++]) & 0x3F);
+  return c;
 }
 
 }  // namespace
 
-TelnetCaller::TelnetCaller() {
+TelnetCaller::TelnetCaller() : screen_(kRows, kColumns) {
   static const telnet_telopt_t kNoOptions[] = {{-1, 0, 0}};
   telnet_ = telnet_init(kNoOptions, onTelnetEvent, 0, this);
-  vterm_ = vterm_new(kRows, kColumns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, onTerminalOutput, telnet_);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_reset(screen_, 1);
+  screen_.homeOnClear();
+  screen_.onAnswer([this](const char* bytes, size_t n) { telnet_send(telnet_, bytes, n); });
 }
 
 TelnetCaller::~TelnetCaller() {
-  hangUp();
-  vterm_free(vterm_);
+  if (socket_ >= 0) close(socket_);
   telnet_free(telnet_);
 }
 
@@ -69,36 +68,15 @@ bool TelnetCaller::pump(int waitMs) {
 
 void TelnetCaller::type(const std::string& keys) { telnet_send(telnet_, keys.data(), keys.size()); }
 
-void TelnetCaller::hangUp() {
-  if (socket_ >= 0) close(socket_);
-  socket_ = -1;
-}
-
-// The door sends CP437; a CP437 terminal shows each byte as its glyph.
+// A CP437 terminal shows each byte as its glyph.
 void TelnetCaller::onTelnetData(const char* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     char glyph[4];
     int length = b < 0x80 ? (glyph[0] = static_cast<char>(b), 1) : cp437ToUtf8(b, glyph);
-    vterm_input_write(vterm_, glyph, static_cast<size_t>(length));
-    if (clearsScreen(b)) vterm_input_write(vterm_, "\x1B[H", 3);
+    screen_.feed(glyph, static_cast<size_t>(length));
     if (watcher) watcher();
   }
-}
-
-// Follows escape sequences; true at the end of ESC [2J.
-bool TelnetCaller::clearsScreen(uint8_t b) {
-  if (b == 0x1B) {
-    sequence_ = "\x1B";
-    return false;
-  }
-  if (sequence_.empty()) return false;
-  sequence_ += static_cast<char>(b);
-  bool finished = sequence_.size() > 2 && b >= 0x40 && b <= 0x7E;
-  if (!finished && sequence_.size() < 16) return false;
-  bool clear = sequence_ == "\x1B[2J";
-  sequence_.clear();
-  return clear;
 }
 
 void TelnetCaller::onTelnetSend(const char* bytes, size_t n) {
@@ -110,32 +88,23 @@ void TelnetCaller::onTelnetSend(const char* bytes, size_t n) {
   }
 }
 
-char TelnetCaller::at(int x, int y) const {
-  VTermScreenCell cell;
-  if (!vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell)) return ' ';
-  uint32_t c = cell.chars[0];
-  if (c == 0) return ' ';
-  if (c < 0x80) return static_cast<char>(c);
-  int b = cp437FromUnicode(c);
-  return b < 0 ? '?' : static_cast<char>(b);
-}
-
 std::string TelnetCaller::row(int y) const {
-  std::string text;
-  for (int x = 1; x <= kColumns; ++x) text += at(x, y);
+  std::string utf8 = screen_.row(y), text;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t c = nextCodePoint(utf8, i);
+    int b = c < 0x80 ? static_cast<int>(c) : cp437FromUnicode(c);
+    text += b < 0 ? '?' : static_cast<char>(b);
+  }
+  text.resize(kColumns, ' ');
   return text;
 }
+
+char TelnetCaller::at(int x, int y) const { return row(y)[x - 1]; }
 
 bool TelnetCaller::screenContains(const std::string& text) const {
   for (int y = 1; y <= kRows; ++y)
     if (row(y).find(text) != std::string::npos) return true;
   return false;
-}
-
-bool TelnetCaller::cursorAt(int x, int y) const {
-  VTermPos cursor;
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &cursor);
-  return cursor.col == x - 1 && cursor.row == y - 1;
 }
 
 std::string TelnetCaller::dump() const {

@@ -1,17 +1,16 @@
 #pragma once
 // A caller on a telnet connection, as a person with a BBS terminal would be:
 // a socket, the telnet protocol (libtelnet, refusing every option) and an
-// 80x25 terminal emulator (libvterm) that takes the door's CP437 bytes and
-// answers its queries. Like ANSI.SYS and the BBS terminals, and unlike
-// xterm, it homes the cursor when it clears the screen (ESC [2J).
+// 80x25 BBS terminal that shows the door's CP437 bytes as their glyphs and
+// answers the door's queries.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "e2e/terminal_screen.h"
+
 struct telnet_t;
-struct VTerm;
-struct VTermScreen;
 
 class TelnetCaller {
  public:
@@ -25,16 +24,14 @@ class TelnetCaller {
   // calling the watcher after each; false once the far end has closed.
   bool pump(int waitMs);
   void type(const std::string& keys);
-  void hangUp();
 
   // Called after every byte that reaches the terminal.
   std::function<void()> watcher;
 
-  // Row y (1-25) as CP437 text; the character at (x, y), both from 1.
+  // Row y (1-25) as 80 CP437 characters; the character at (x, y).
   std::string row(int y) const;
   char at(int x, int y) const;
   bool screenContains(const std::string& text) const;
-  bool cursorAt(int x, int y) const;
   // The whole screen, for failure messages.
   std::string dump() const;
   bool closed() const { return closed_; }
@@ -44,12 +41,8 @@ class TelnetCaller {
   void onTelnetSend(const char* bytes, size_t n);
 
  private:
-  bool clearsScreen(uint8_t b);
-
   int socket_ = -1;
   bool closed_ = false;
   telnet_t* telnet_ = nullptr;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  std::string sequence_;  // the escape sequence coming in, while there is one
+  TerminalScreen screen_;
 };
