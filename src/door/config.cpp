@@ -17,6 +17,7 @@ struct BbsType {
 const BbsType kBbsTypes[] = {
     {"GAP", readDoorSys},  {"PCB", readPcboard},     {"SF", readSfdoors},     {"RBBS", readDorinfo},
     {"WC", readCallinfo},  {"TRIBBS", readTribbs},   {"WWIV", readChainTxt},
+    {"DOOR32", readDoor32},
 };
 
 void configError(const Str255& part1, const Str255& part2, const Str255& part3) {
