@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,20 +39,29 @@ bool loopbackPair(int& accepted, int& caller) {
   return accepted >= 0;
 }
 
+// In the child: the standard streams, the line as descriptor 3, then the door.
 [[noreturn]] void execDoor(const std::string& dir, const std::vector<std::string>& args, const std::string& log,
-                           int line) {
+                           int line, const std::string& terminal) {
   if (line != 3) {
     dup2(line, 3);
     close(line);
   }
   fcntl(3, F_SETFD, 0);
-  int null = open("/dev/null", O_RDONLY);
-  dup2(null, 0);
-  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  dup2(out, 1);
-  dup2(out, 2);
+  if (terminal.empty()) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+  } else {
+    setsid();
+    int slave = open(terminal.c_str(), O_RDWR);  // becomes the controlling terminal
+    for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+    setenv("TERM", "xterm", 1);
+  }
   if (chdir(dir.c_str()) != 0) _exit(126);
-  std::vector<std::string> argv{PARROTONE_BINARY, "--com1=fd:3", "--console=none"};
+  std::vector<std::string> argv{PARROTONE_BINARY, "--com1=fd:3"};
+  if (terminal.empty()) argv.push_back("--console=none");
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
@@ -68,15 +78,42 @@ LoopbackDoor::~LoopbackDoor() {
     waitpid(pid_, nullptr, 0);
   }
   if (caller_ >= 0) close(caller_);
+  if (terminal_ >= 0) close(terminal_);
 }
 
-bool LoopbackDoor::start(const std::string& dir, const std::vector<std::string>& args, const std::string& logFile) {
+bool LoopbackDoor::start(const std::string& dir, const std::vector<std::string>& args, const std::string& logFile,
+                         bool withTerminal) {
   int line = -1;
   if (!loopbackPair(line, caller_)) return false;
+  std::string slave;
+  if (withTerminal) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0) return false;
+    fcntl(terminal_, F_SETFL, O_NONBLOCK);
+    slave = ptsname(terminal_);
+    winsize size{25, 80, 0, 0};
+    ioctl(terminal_, TIOCSWINSZ, &size);
+    tcgetattr(terminal_, &terminalAtStart_);
+  }
   pid_ = fork();
-  if (pid_ == 0) execDoor(dir, args, logFile, line);
+  if (pid_ == 0) execDoor(dir, args, logFile, line, slave);
   close(line);
   return pid_ > 0;
+}
+
+termios LoopbackDoor::terminalMode() const {
+  termios mode{};
+  if (terminal_ >= 0) tcgetattr(terminal_, &mode);
+  return mode;
+}
+
+// What the door draws on the sysop's terminal is read and dropped, so that
+// drawing never holds the door back.
+void LoopbackDoor::drainTerminal() {
+  if (terminal_ < 0) return;
+  char buffer[4096];
+  while (read(terminal_, buffer, sizeof buffer) > 0) {
+  }
 }
 
 // Telnet commands are dropped: IAC IAC is a data byte, IAC with a verb
@@ -111,8 +148,10 @@ void LoopbackDoor::takeFromWire(const unsigned char* bytes, ssize_t n) {
 
 bool LoopbackDoor::readSome(int timeoutMs) {
   if (caller_ < 0) return false;
-  pollfd p{caller_, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) <= 0) return true;
+  pollfd p[2] = {{caller_, POLLIN, 0}, {terminal_, POLLIN, 0}};
+  const int ready = poll(p, terminal_ >= 0 ? 2 : 1, timeoutMs);
+  drainTerminal();
+  if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
   unsigned char buffer[4096];
   const ssize_t n = read(caller_, buffer, sizeof buffer);
   if (n <= 0) return false;

@@ -5,6 +5,7 @@
 // negotiations and keeps everything else it receives.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -16,10 +17,16 @@ class LoopbackDoor {
   LoopbackDoor(const LoopbackDoor&) = delete;
   LoopbackDoor& operator=(const LoopbackDoor&) = delete;
 
-  // Starts the door in dir with the door's arguments after the host options
-  // "--com1=fd:3 --console=none"; its standard output and error go to
-  // logFile. False when the connection or the process cannot be made.
-  bool start(const std::string& dir, const std::vector<std::string>& args, const std::string& logFile);
+  // Starts the door in dir with the door's arguments after the host option
+  // "--com1=fd:3". Without a terminal it also gets "--console=none" and its
+  // standard output and error go to logFile; with one, a pty is its
+  // controlling terminal and its standard streams: the sysop's terminal.
+  // False when the connection or the process cannot be made.
+  bool start(const std::string& dir, const std::vector<std::string>& args, const std::string& logFile,
+             bool withTerminal = false);
+  // The sysop's terminal's mode now, and as it was before the door started.
+  termios terminalMode() const;
+  const termios& terminalModeAtStart() const { return terminalAtStart_; }
 
   // Reads until text arrives after everything an earlier wait found; false
   // when the door hangs up or timeoutMs pass first.
@@ -39,8 +46,12 @@ class LoopbackDoor {
   bool readSome(int timeoutMs);
   void takeFromWire(const unsigned char* bytes, ssize_t n);
 
+  void drainTerminal();
+
   pid_t pid_ = -1;
   int caller_ = -1;
+  int terminal_ = -1;  // the pty's master side
+  termios terminalAtStart_{};
   int exitCode_ = -1;
   size_t seen_ = 0;
   std::string stretch_;
