@@ -9,19 +9,8 @@
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kPeriodSeconds = 60;
 constexpr int kIdlePeriodsAllowed = 3;
-
-int32_t secondsSinceMidnight() {
-  const TimeOfDay now = clockTime();
-  return now.hour * 3600 + now.minute * 60 + now.second;
-}
-
-int32_t secondsSince(int32_t start) {
-  const int32_t now = secondsSinceMidnight();
-  return now < start ? now + kSecondsPerDay - start : now - start;
-}
 
 [[noreturn]] void endCall(const char* message, bool pause) {
   doorGotoXY(1, 23);
@@ -35,7 +24,7 @@ int32_t secondsSince(int32_t start) {
 }  // namespace
 
 void keyWatchStart(KeyWatch& watch) {
-  watch.periodStart = secondsSinceMidnight();
+  watch.periodStart = secondsOfDay();
   watch.idlePeriods = 0;
 }
 
@@ -46,7 +35,7 @@ void keyWatchCarrier() {
 void keyWatchCheck(KeyWatch& watch) {
   if (secondsSince(watch.periodStart) > kPeriodSeconds) {
     statusLine(false);
-    watch.periodStart = secondsSinceMidnight();
+    watch.periodStart = secondsOfDay();
     if (++watch.idlePeriods == kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
   }
   if (minutesLeft() < 1) endCall("Sorry, your time has expired!", true);
