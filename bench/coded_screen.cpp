@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "host/console.h"
 #include "game/screens.h"
@@ -16,11 +17,19 @@ struct NamedScreen {
   void (*draw)();
 };
 
-double microsecondsPerDraw(void (*draw)()) {
-  const auto start = std::chrono::steady_clock::now();
+struct Cost {
+  double wallUs, cpuUs;
+};
+
+// Wall time includes the host's idle waits, which a screen's status-bar
+// clock readings can fall into; CPU time is the writing itself.
+Cost costPerDraw(void (*draw)()) {
+  const auto wallStart = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   for (int i = 0; i < kRounds; ++i) draw();
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kRounds;
+  const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+  return {wall.count() * 1e6 / kRounds, cpu * 1e6 / kRounds};
 }
 
 }  // namespace
@@ -31,7 +40,10 @@ int main() {
                                  {"drawBoard", drawBoard},
                                  {"drawScoreFrame", drawScoreFrame},
                                  {"drawMissedScreen", drawMissedScreen}};
-  for (const NamedScreen& screen : screens)
-    std::printf("%-17s %8.1f us per screen to the local screen\n", screen.name, microsecondsPerDraw(screen.draw));
+  for (const NamedScreen& screen : screens) {
+    const Cost cost = costPerDraw(screen.draw);
+    std::printf("%-17s %8.1f us CPU, %8.1f us wall per screen to the local screen\n", screen.name, cost.cpuUs,
+                cost.wallUs);
+  }
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "door/door_info.h"
+#include "host/clock.h"
 #include "host/console.h"
 #include "host/machine.h"
 #include "term/key_input.h"
@@ -22,6 +24,10 @@ constexpr int kWaitSeconds = 10;
   char* argv[] = {program, console, nullptr};
   hostStart(2, argv);
   conWindow(1, 1, 80, 23);
+  const TimeOfDay now = clockTime();
+  doorInfo.startHour = now.hour;
+  doorInfo.startMinute = now.minute;
+  doorInfo.startSecond = now.second;
   doorReadKey();
   _exit(1);
 }
@@ -33,10 +39,15 @@ int main() {
   if (child < 0) return 1;
   if (child == 0) waitForKey();
   sleep(kWaitSeconds);
+  const bool stillWaiting = waitpid(child, nullptr, WNOHANG) == 0;
   kill(child, SIGKILL);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
+  if (!stillWaiting) {
+    std::printf("doorReadKey ended before %d s; no figure\n", kWaitSeconds);
+    return 1;
+  }
   const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
   std::printf("doorReadKey waiting %d s: %.3f s CPU, %.3f %% of a core (goal: at most 0.5 %%)\n", kWaitSeconds,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages, when missing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev)
+packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

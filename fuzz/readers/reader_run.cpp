@@ -1,106 +1,64 @@
 #include "reader_run.h"
 
-#include <setjmp.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
+#include <cstdlib>
+#include <map>
 
-#include "door/door_info.h"
 #include "door/startup.h"
 #include "host/console.h"
-#include "host/files.h"
-#include "host/process.h"
-#include "host/video.h"
-#include "host/virtual_pc.h"
+#include "support/in_process.h"
 
 namespace {
-sigjmp_buf backToFuzzer;
-int exitCode = -1;
 
-void finished(int code, bool) {
-  exitCode = code;
-  siglongjmp(backToFuzzer, 1);
-}
+using Files = std::map<std::string, std::string>;
 
-// A directory of its own, made once, as the current directory.
-void enterRunDirectory() {
-  static bool entered = false;
-  if (entered) return;
-  char pattern[] = "/tmp/parrotone-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0 || mkdir("NODE1", 0755) != 0) std::abort();
-  entered = true;
-}
-
-void writeFile(const std::string& name, const std::string& content) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::string asText(const uint8_t* data, size_t size) {
-  return std::string(reinterpret_cast<const char*>(data), size);
-}
-
-std::string screenRow1() {
-  std::string row;
-  for (int x = 1; x <= kScreenColumns; ++x) row += static_cast<char>(videoMemory[videoOffset(x, 1)]);
-  return row;
-}
-
-// Runs readConfig on "door.cfg" and checks how it ended.
-void runReadConfig(const char* messageStart, const char* messageName) {
-  VirtualPcSetup setup;
-  setup.args = {"door.cfg"};
-  volatile bool returned = false;
-  exitCode = -1;
-  if (sigsetjmp(backToFuzzer, 0) == 0) {
-    virtualPcInstall(setup, finished);
-    doorInfo = DoorInfo();
-    ioResult();
-    conWindow(1, 1, 80, 25);
-    conAttr = 7;
-    conClear();
-    readConfig();
-    returned = true;
-    halt(0);
-  }
-  std::string row = screenRow1();
-  bool ownMessage = row.rfind(messageStart, 0) == 0 && row.find(messageName) != std::string::npos;
-  if (exitCode != 0 || !(returned || ownMessage)) {
-    std::fprintf(stderr, "reader ended badly: exit %d, returned %d, row 1: %s\n", exitCode, returned,
-                 row.c_str());
+// Every message starts with two BELs. Its text is checked only where the
+// input cannot change it: a configuration line that holds BS or CR may move
+// the cursor back over the start of its own message.
+void checkOutcome(const InProcessOutcome& outcome, const Files& files, int beeps, const std::string& messageStart,
+                  const std::string& messageName) {
+  const std::string row = screenRow(1);
+  const bool ownMessage = beeps >= 2 && row.rfind(messageStart, 0) == 0 && row.find(messageName) != std::string::npos;
+  if (outcome.timedOut || (!outcome.returned && (outcome.exitCode != 0 || !ownMessage))) {
+    std::fprintf(stderr, "reader ended badly: returned %d timed out %d exit %d\nrow 1: %s\n", outcome.returned,
+                 outcome.timedOut, outcome.exitCode, row.c_str());
     std::abort();
   }
+  for (const auto& [name, content] : files) fuzzCheck(readScratchFile(name) == content, "a read file changed");
 }
 
-std::string configFor(const char* bbsType) {
-  return std::string(bbsType) + "\r\nNODE1\r\nBBS\r\nSysop\r\n0\r\n";
+void runReader(const Files& files, const std::string& messageStart, const std::string& messageName) {
+  clearScratchDirectory();
+  for (const auto& [name, content] : files) writeScratchFile(name, content);
+  VirtualPcSetup setup;
+  setup.args = {"door.cfg"};
+  setup.limitMs = 60 * 1000;
+  const int beepsBefore = conBeepCount();
+  const InProcessOutcome outcome = runInProcess(setup, readConfig);
+  checkOutcome(outcome, files, conBeepCount() - beepsBefore, messageStart, messageName);
 }
+
+std::string configFor(const char* bbsType) { return std::string(bbsType) + "\r\nNODE1\r\nBBS\r\nSysop\r\n0\r\n"; }
+
 }  // namespace
 
 void fuzzDropFileReader(const FuzzedReader& reader, const uint8_t* data, size_t size) {
-  enterRunDirectory();
-  writeFile("door.cfg", configFor(reader.bbsType));
-  writeFile(std::string("NODE1/") + reader.fileName, asText(data, size));
-  runReadConfig("\xFE ERROR", reader.messageName);
+  runReader({{"door.cfg", configFor(reader.bbsType)},
+             {std::string("NODE1/") + reader.fileName, std::string(reinterpret_cast<const char*>(data), size)}},
+            "\xFE ERROR", reader.messageName);
 }
 
 void fuzzPcboardReader(const uint8_t* data, size_t size) {
-  enterRunDirectory();
-  std::string input = asText(data, size);
-  size_t sysLength = input.empty() ? 0 : static_cast<uint8_t>(input[0]);
-  std::string rest = input.empty() ? std::string() : input.substr(1);
-  if (sysLength > rest.size()) sysLength = rest.size();
-  writeFile("door.cfg", configFor("PCB"));
-  writeFile("NODE1/PCBOARD.SYS", rest.substr(0, sysLength));
-  writeFile("NODE1/USERS", rest.substr(sysLength));
-  runReadConfig("\xFE ERROR", "NODE1\\");
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t sysLength = input.empty() ? 0 : static_cast<uint8_t>(input[0]);
+  const std::string rest = input.empty() ? std::string() : input.substr(1);
+  runReader({{"door.cfg", configFor("PCB")},
+             {"NODE1/PCBOARD.SYS", rest.substr(0, sysLength)},
+             {"NODE1/USERS", rest.substr(std::min(sysLength, rest.size()))}},
+            "\xFE ERROR", "NODE1\\");
 }
 
 void fuzzConfigReader(const uint8_t* data, size_t size) {
-  enterRunDirectory();
-  writeFile("door.cfg", asText(data, size));
-  runReadConfig("\xFE E", "");
+  runReader({{"door.cfg", std::string(reinterpret_cast<const char*>(data), size)}}, "", "");
 }

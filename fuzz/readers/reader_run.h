@@ -1,15 +1,16 @@
 #pragma once
-// Runs one reader against files written from the fuzz input, in this
-// process on the virtual PC. The reader either returns with the record
-// filled or ends the program with its own message (its halt comes back
-// here); anything else (a sanitizer report, a crash, a hang, another end)
-// stops the fuzzer.
+// Runs the configuration reader, and through it one drop-file reader, in
+// the virtual PC against files written from the fuzz input. The reader
+// either returns with the record filled or ends the program with its own
+// message, and leaves the files as they were; anything else (a crash, a
+// sanitizer report, a hang, another exit) aborts the fuzzer.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct FuzzedReader {
-  const char* fileName;     // where the input is written, in the drop directory
+  const char* fileName;     // where the input is written, under NODE1/
   const char* bbsType;      // the configuration's first line
   const char* messageName;  // the file's name as its messages show it
 };

@@ -1,4 +1,5 @@
 #include "door/door_info.h"
+#include "door/drop_file_text.h"
 #include "door/drop_files.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
@@ -17,6 +18,7 @@ struct BbsType {
 const BbsType kBbsTypes[] = {
     {"GAP", readDoorSys},  {"PCB", readPcboard},     {"SF", readSfdoors},     {"RBBS", readDorinfo},
     {"WC", readCallinfo},  {"TRIBBS", readTribbs},   {"WWIV", readChainTxt},
+    {"DOOR32", readDoor32},
 };
 
 void configError(const Str255& part1, const Str255& part2, const Str255& part3) {
@@ -30,16 +32,11 @@ Str255 readConfigFile(const Str255& fileName) {
   TextFile file;
   textOpenRead(file, fileName);
   if (ioResult() != 0) configError("\xFE ERROR: Unable to open file '", fileName, "'!");
-  Str255 bbsType = textReadLine(file);
-  textSkipLine(file);
-  doorInfo.dropPath = textReadLine(file);
-  textSkipLine(file);
-  doorInfo.bbsName = textReadLine(file);
-  textSkipLine(file);
-  doorInfo.sysopName = textReadLine(file);
-  textSkipLine(file);
-  doorInfo.lockedBaud = textReadInt(file);
-  textSkipLine(file);
+  Str255 bbsType = readTextLine(file);
+  doorInfo.dropPath = readTextLine(file);
+  doorInfo.bbsName = readTextLine(file);
+  doorInfo.sysopName = readTextLine(file);
+  doorInfo.lockedBaud = readNumberLine(file);
   textClose(file);
   if (ioResult() != 0) configError("\xFE Error in configuration file '", fileName, "'!");
   return bbsType;

@@ -1,8 +1,9 @@
 #pragma once
 // What the drop-file readers share: the names and messages of a file, and
-// the three ways a line of a text drop file is read. Every read is followed
-// by a skip to the start of the next line; once a read has failed, the
-// later ones do nothing and the failure is tested once, after the close.
+// the three ways a line of a text drop file (or of the configuration file)
+// is read. Every read is followed by a skip to the start of the next line;
+// once a read has failed, the later ones do nothing and the failure is
+// tested once, after the close.
 
 #include <cstdint>
 

@@ -11,6 +11,7 @@ void readSfdoors();
 void readPcboard();
 void readChainTxt();
 void readTribbs();
+void readDoor32();
 
 // Removes blanks from both ends, in place.
 void trimBlanks(Str255& text);

@@ -8,6 +8,7 @@
 #include "term/coded.h"
 #include "term/key_input.h"
 #include "term/output.h"
+#include "term/text_helpers.h"
 
 ScoreEntry scoreTable[kScorePositions + 1];
 
@@ -93,12 +94,6 @@ void insertScore(int16_t newScore, const Str255& name) {
   scoreTable[position] = {newScore, name};
 }
 
-// Damaged files can hold negative scores; they are shown with their sign.
-Str255 scoreText(int16_t value) {
-  if (value >= 0) return intToStr(value);
-  return "-" + intToStr(-static_cast<int32_t>(value));
-}
-
 }  // namespace
 
 void loadScores() {
@@ -137,7 +132,8 @@ void showScores() {
   for (int position = 1; position <= kScorePositions; ++position) {
     const ScoreEntry& entry = scoreTable[position];
     doorGotoXY(26, 9 + position);
-    writeCoded(Str255("`B0`%") + padRight(entry.name, kNameColumnWidth, ' ') + scoreText(entry.score));
+    // A damaged file can hold a negative score; it is shown with its sign.
+    writeCoded(Str255("`B0`%") + padRight(entry.name, kNameColumnWidth, ' ') + signedDecimal(entry.score));
   }
   doorGotoXY(39, 21);
   doorReadKey();

@@ -1,8 +1,8 @@
 #include "game/flow.h"
-#include "game/prompt_watch.h"
 #include "host/clock.h"
 #include "term/coded.h"
 #include "term/key_input.h"
+#include "term/key_watch.h"
 #include "term/output.h"
 
 int16_t spinnerPhase = 0;
@@ -21,10 +21,13 @@ void drawSpinnerFrame(int column, int row) {
 }  // namespace
 
 char spinnerPrompt(int column, int row) {
-  PromptWatch watch;
-  promptWatchStart(watch);
+  // The spinner polls instead of waiting in doorReadKey, so it keeps the
+  // same watchdogs itself; the carrier is tested at every step.
+  KeyWatch watch;
+  keyWatchStart(watch);
   while (!doorKeyWaiting()) {
-    promptWatchCheck(watch);
+    keyWatchCarrier();
+    keyWatchCheck(watch);
     drawSpinnerFrame(column, row);
     sleepMs(kSpinnerStepMs);
   }

@@ -21,6 +21,6 @@ uint8_t cgaPortIn(uint16_t port) {
   return status;
 }
 
-void cgaPortOut(uint16_t port, uint8_t value) {
-  if (port == kModeControlPort) biosModeControl = value;
-}
+// The emulated display never goes dark, so a mode write has nothing to do;
+// the BIOS byte at 0040:0065 keeps the mode the BIOS set, as on a PC.
+void cgaPortOut(uint16_t, uint8_t) {}

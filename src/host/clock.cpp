@@ -97,8 +97,20 @@ int64_t realMilliseconds() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
+namespace {
+
+// Milliseconds until the first tick after the given moment of the day.
+int64_t msToNextTick(int64_t msOfDay) {
+  int64_t nextTick = msOfDay * kTimerHz / (kTimerDivisor * 1000) + 1;
+  int64_t nextTickMs = (nextTick * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
+  return nextTickMs - msOfDay;
+}
+
+}  // namespace
+
 TimeOfDay clockTime() {
   deliverInterrupts();
+  if (!hostIsVirtual()) hostIdleWakeBy(realMilliseconds() + 1000 - realLocalNow().msOfDay % 1000);
   hostIdlePoll();
   int64_t ms = localNow().msOfDay;
   return {static_cast<uint16_t>(ms / 3600000), static_cast<uint16_t>(ms / 60000 % 60),
@@ -113,6 +125,7 @@ CalendarDate clockDate() {
 
 uint16_t clockTicks() {
   deliverInterrupts();
+  if (!hostIsVirtual()) hostIdleWakeBy(realMilliseconds() + msToNextTick(tickMsOfDay()));
   hostIdlePoll();
   return static_cast<uint16_t>(tickMsOfDay() * kTimerHz / (kTimerDivisor * 1000));
 }

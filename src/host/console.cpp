@@ -1,6 +1,7 @@
 #include "host/console.h"
 
 #include "host/keyboard.h"
+#include "host/machine.h"
 #include "host/ports.h"
 #include "host/renderer.h"
 #include "host/video.h"
@@ -116,11 +117,13 @@ int conWhereY() {
 
 void conWrite(const Str255& text) {
   deliverInterrupts();
+  hostActivity();  // drawing is work: the idle wait must not slow a screen down
   for (int i = 0; i < text.length(); ++i) putChar(text.byteAt(i));
 }
 
 void conWriteChar(char c) {
   deliverInterrupts();
+  hostActivity();
   putChar(static_cast<uint8_t>(c));
 }
 

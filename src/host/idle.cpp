@@ -1,10 +1,10 @@
 // The program waits by polling, as on DOS. Once a run of polls has found
 // nothing new, each further idle poll blocks in poll() on the wake
 // descriptors, returning at once when a key or a line byte arrives (or a
-// signal). The wait grows from 2 to 10 ms while the quiet lasts, so a long
-// wait costs next to no CPU while clock-driven loops still run every few
-// milliseconds, and a loop of up to five polls still sees every BIOS tick
-// (55 ms). Any activity ends the idle state.
+// signal). A clock read names the moment its value next changes (the next
+// second, the next BIOS tick), and the wait lasts until the earliest such
+// moment, so a clock-driven loop still sees every change while a waiting door
+// wakes only a few times a second. Any activity ends the idle state.
 #include <poll.h>
 
 #include "host/host_internal.h"
@@ -18,8 +18,7 @@ namespace {
 constexpr int kMaxWakeDescriptors = 8;
 constexpr int kPollsBeforeIdle = 256;
 constexpr int64_t kMsBeforeIdle = 1;
-constexpr int kFirstIdleWaitMs = 2;
-constexpr int kLongestIdleWaitMs = 10;
+constexpr int64_t kLongestIdleWaitMs = 1000;
 constexpr int64_t kVirtualPollStepMs = 1;
 
 int wakeDescriptors[kMaxWakeDescriptors];
@@ -27,14 +26,19 @@ int wakeCount = 0;
 int quietPolls = 0;
 int64_t quietSinceMs = -1;
 bool idle = false;
-int idleWaitMs = kFirstIdleWaitMs;
+int64_t wakeByMs = -1;  // earliest moment a poller's value changes; -1: none named
 
 void blockBriefly() {
   rendererFlush();
+  int64_t waitMs = kLongestIdleWaitMs;
+  if (wakeByMs >= 0) {
+    int64_t untilChange = wakeByMs - realMilliseconds();
+    waitMs = untilChange < 0 ? 0 : (untilChange < waitMs ? untilChange : waitMs);
+  }
+  wakeByMs = -1;
   pollfd fds[kMaxWakeDescriptors];
   for (int i = 0; i < wakeCount; ++i) fds[i] = {wakeDescriptors[i], POLLIN, 0};
-  poll(fds, static_cast<nfds_t>(wakeCount), idleWaitMs);
-  idleWaitMs = idleWaitMs * 2 < kLongestIdleWaitMs ? idleWaitMs * 2 : kLongestIdleWaitMs;
+  poll(fds, static_cast<nfds_t>(wakeCount), static_cast<int>(waitMs));
 }
 
 }  // namespace
@@ -49,9 +53,12 @@ void hostIdlePoll() {
     ++quietPolls;
     if (quietPolls < kPollsBeforeIdle && realMilliseconds() - quietSinceMs < kMsBeforeIdle) return;
     idle = true;
-    idleWaitMs = kFirstIdleWaitMs;
   }
   if (!signalPending()) blockBriefly();
+}
+
+void hostIdleWakeBy(int64_t realMs) {
+  if (wakeByMs < 0 || realMs < wakeByMs) wakeByMs = realMs;
 }
 
 void hostActivity() {

@@ -99,6 +99,8 @@ void KeyDecoder::feedGround(uint8_t byte, KeyCodes& out) {
     pending_[0] = static_cast<char>(byte);
     pendingLength_ = 1;
     state_ = State::Escape;
+  } else if (byte == 0x00) {
+    emitExtended(out, 3);  // Ctrl-@: a PC gives 0 and scan code 3, never a lone 0
   } else if (byte == 0x7F) {
     emit(out, '\b');  // what a PC keyboard gives for Backspace
   } else if (byte < 0x80) {

@@ -21,6 +21,9 @@ int64_t hostMilliseconds();
 // that found nothing new lets the host block briefly once the program's
 // loop has gone idle; any activity wakes it at once.
 void hostIdlePoll();
+// A clock poll names the monotonic moment its value next changes, so that an
+// idle wait lasts no longer than that.
+void hostIdleWakeBy(int64_t realMs);
 void hostActivity();
 
 bool hostIsVirtual();

@@ -40,11 +40,6 @@ int restartRowOf(ChatSide side) { return topRowOf(side) + 4; }
 int16_t& rowOf(ChatSide side) { return side == ChatSide::Sysop ? sysopRow : callerRow; }
 int16_t& colOf(ChatSide side) { return side == ChatSide::Sysop ? sysopCol : callerCol; }
 
-int32_t secondsOfDay() {
-  const TimeOfDay t = clockTime();
-  return t.hour * 3600L + t.minute * 60L + t.second;
-}
-
 void writeChar(char c) { doorWrite(Str255::ofChar(c)); }
 
 // The character of the saved cell at column x of the first saved row.
@@ -133,12 +128,9 @@ void splitChat() {
 }
 
 void refreshStatusEachMinute() {
-  const int32_t now = secondsOfDay();
-  int32_t elapsed = now - lastRefresh;
-  if (now < lastRefresh) elapsed += 86400;
-  if (elapsed > 60) {
+  if (secondsSince(lastRefresh) > 60) {
     statusLine(false);
-    lastRefresh = now;
+    lastRefresh = secondsOfDay();
   }
 }
 

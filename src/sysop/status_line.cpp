@@ -15,10 +15,6 @@ constexpr uint8_t kBarAttribute = 0x70;
 constexpr uint16_t kHiddenCursorShape = 0x2000;
 constexpr int32_t kSecondsPerDay = 86400;
 
-int32_t secondsOfDay(int32_t hour, int32_t minute, int32_t second) {
-  return hour * 3600 + minute * 60 + second;
-}
-
 // Blanks on the left up to three characters; a longer number is not cut.
 Str255 rightAligned3(int32_t value) {
   Str255 digits = signedDecimal(value);
@@ -92,12 +88,19 @@ void statusLine(bool redraw) {
   showCursor();
 }
 
+int32_t secondsOfDay() {
+  TimeOfDay now = clockTime();
+  return now.hour * 3600 + now.minute * 60 + now.second;
+}
+
+int32_t secondsSince(int32_t start) {
+  int32_t now = secondsOfDay();
+  return now < start ? now + kSecondsPerDay - start : now - start;
+}
+
 int16_t minutesUsed() {
-  TimeOfDay time = clockTime();
-  int32_t now = secondsOfDay(time.hour, time.minute, time.second);
-  int32_t start = secondsOfDay(doorInfo.startHour, doorInfo.startMinute, doorInfo.startSecond);
-  if (now < start) now += kSecondsPerDay;  // the clock has passed midnight
-  return static_cast<int16_t>((now - start) / 60);
+  int32_t start = doorInfo.startHour * 3600 + doorInfo.startMinute * 60 + doorInfo.startSecond;
+  return static_cast<int16_t>(secondsSince(start) / 60);
 }
 
 int16_t minutesLeft() { return static_cast<int16_t>(doorInfo.minutesAllowed - minutesUsed()); }

@@ -11,54 +11,28 @@
 #include "serial/com_port.h"
 #include "sysop/status_line.h"
 #include "sysop/sysop_keys.h"
+#include "term/key_watch.h"
 #include "term/output.h"
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
-constexpr int32_t kPeriodSeconds = 60;
-constexpr int kIdlePeriodsAllowed = 3;
 constexpr int32_t kTicksPerSecond = 18;
 constexpr char kEsc = 0x1B;
-
-int32_t secondsSinceMidnight() {
-  const TimeOfDay now = clockTime();
-  return now.hour * 3600 + now.minute * 60 + now.second;
-}
-
-int32_t secondsSince(int32_t start) {
-  const int32_t now = secondsSinceMidnight();
-  return now < start ? now + kSecondsPerDay - start : now - start;
-}
-
-[[noreturn]] void endCall(const Str255& message, bool pause) {
-  doorGotoXY(1, 23);
-  doorSetColor(14, 0);
-  doorWriteLn("");
-  doorWriteLn(message);
-  if (pause) sleepMs(1000);
-  halt(0);
-}
 
 // Waits for a caller byte or a local key with the watchdogs running. Returns
 // the caller's byte, or -1 when a local key is waiting.
 int waitForInput() {
-  int32_t periodStart = secondsSinceMidnight();
+  KeyWatch watch;
+  keyWatchStart(watch);
   statusLine(false);
-  int idlePeriods = 0;
-  if (isRemoteCall() && !comCarrier()) endCall("Loss of Carrier Detected!  Returning to BBS!", false);
+  keyWatchCarrier();
   for (;;) {
     if (kbdPressed()) return -1;
     if (isRemoteCall() && comCharReady()) {
       if (kbdPressed()) return -1;
       return comReadByte();
     }
-    if (secondsSince(periodStart) > kPeriodSeconds) {
-      statusLine(false);
-      periodStart = secondsSinceMidnight();
-      if (++idlePeriods == kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
-    }
-    if (minutesLeft() < 1) endCall("Sorry, your time has expired!", true);
+    keyWatchCheck(watch);
   }
 }
 

@@ -40,6 +40,7 @@ TEST(KeyDecoder, BytesBecomePcKeys) {
       {"a1 Z", "a1 Z"},
       {"\r", "\r"},
       {"\x03", "\x03"},  // Ctrl-C is a key
+      {std::string("\0C", 2), extended(3) + "C"},  // Ctrl-@ is an extended key, as on a PC
       {"\x7f", "\b"},
       {"\x1bOP", extended(59)},
       {"\x1b[11~", extended(59)},

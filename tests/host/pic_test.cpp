@@ -144,8 +144,8 @@ TEST(Ports, UnknownPortsReadFfAndTheColourAdapterAnswers) {
   portOut(0x300, 0x12);
   uint8_t first = portIn(0x3DA), second = portIn(0x3DA);
   EXPECT_NE(first & 0x08, second & 0x08) << "retrace toggles so waits end";
-  portOut(0x3D8, 0x09);
-  EXPECT_EQ(biosModeControl, 0x09);
+  portOut(0x3D8, 0x25);
+  EXPECT_EQ(biosModeControl, 0x29) << "a direct mode write leaves the BIOS's saved mode alone";
 }
 
 struct FakeDevice {

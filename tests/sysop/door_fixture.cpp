@@ -28,13 +28,25 @@ std::string doorSys(bool ansi, int minutesAllowed) {
 
 const char* kConfig = "GAP\r\n.\r\nTest BBS\r\nThe Sysop\r\n0\r\n";
 
+// A directory of this test process for the shell stand-ins; it goes when
+// the process ends.
+std::string shellDir;
+pid_t shellDirOwner;
+
+void removeShellDirectory() {
+  if (getpid() != shellDirOwner) return;  // a scenario's child leaves it alone
+  unlink((shellDir + "/marking-shell").c_str());
+  rmdir(shellDir.c_str());
+}
+
 std::string shellDirectory() {
-  static std::string dir;
-  if (dir.empty()) {
+  if (shellDir.empty()) {
     char templ[] = "/tmp/parrotone-shell-XXXXXX";
-    dir = mkdtemp(templ);
+    shellDir = mkdtemp(templ);
+    shellDirOwner = getpid();
+    std::atexit(removeShellDirectory);
   }
-  return dir;
+  return shellDir;
 }
 
 int colourIndex(const VTermColor& colour) {

@@ -6,6 +6,10 @@
 
 namespace {
 
+// The first bytes the shell sends: yellow, an empty line, the message.
+const std::string kShellStart =
+    "\x1b[0;1;33;40m\x1b[0;37;40m\r\n\x1b[0;1;33;40mYour sysop has dropped to DOS.....";
+
 struct ShellCase {
   const char* name;
   void (*useShell)();
@@ -38,9 +42,8 @@ TEST_P(DosShell, RunsTheInterpreterAndGivesBothScreensBack) {
   EXPECT_EQ(r.snapshots[1].text(1, 80, 24), r.snapshots[0].text(1, 80, 24));
 
   const std::string& sent = r.sentToCaller;
-  EXPECT_NE(sent.find("Your sysop has dropped to DOS....."), std::string::npos);
   EXPECT_EQ(sent.find("Type EXIT"), std::string::npos);
-  const size_t shellStart = sent.find("\x1b[0;1;33;40m");
+  const size_t shellStart = sent.find(kShellStart);
   ASSERT_NE(shellStart, std::string::npos);
   const CallerScreen before = callerScreen(sent.substr(0, shellStart));
   const CallerScreen after = callerScreen(sent);
@@ -58,5 +61,26 @@ INSTANTIATE_TEST_SUITE_P(SysopKeys, DosShell,
                          testing::Values(ShellCase{"MarkingShell", useMarkingShell, true},
                                          ShellCase{"MissingShell", useMissingShell, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The shell from the game's own first screen, which waits for a key.
+TEST(DosShellInTheGame, RepaintsTheVersionScreen) {
+  useMarkingShell();
+  Scenario s = remoteDoor(true);
+  keysAt(s, 5000, extendedKey(scan::kAltD));
+  s.snapshotsAtMs = {4900, 20000};
+  s.limitMs = 21000;
+  const ScenarioResult r = runScenario(s);
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  EXPECT_TRUE(r.fileExists("SHELL.MRK"));
+  EXPECT_TRUE(r.snapshots[0].contains("Parrotone v1.0."));
+  EXPECT_TRUE(sameRepaintedArea(r.snapshots[0], r.snapshots[1]));
+  const size_t shellStart = r.sentToCaller.find(kShellStart);
+  ASSERT_NE(shellStart, std::string::npos);
+  const CallerScreen before = callerScreen(r.sentToCaller.substr(0, shellStart));
+  const CallerScreen after = callerScreen(r.sentToCaller);
+  EXPECT_TRUE(sameRepaintedArea(before, after));
+  EXPECT_EQ(after.cursorX, before.cursorX);
+  EXPECT_EQ(after.cursorY, before.cursorY);
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/door_info.h"
+#include "game/screens.h"
 #include "host/console.h"
 #include "host/cp437_glyphs.h"
 #include "host/process.h"
@@ -137,5 +138,43 @@ TEST(CallerScreen, ScreensWrittenThroughTheOutputCoreLookTheSameOnBothSides) {
   ASSERT_FALSE(r.sentToCaller.empty());
   expectSameScreen(r);
 }
+
+struct ProgramScreen {
+  const char* name;
+  void (*draw)();
+};
+
+void PrintTo(const ProgramScreen& p, std::ostream* os) { *os << p.name; }
+
+const ProgramScreen kProgramScreens[] = {
+    {"MenuFrameWithItsLines",
+     [] {
+       drawMenuFrame();
+       centerText(10, "-=OPTIONS MENU=-", "`B1`%");
+       centerTextReverse(11, "................", "`B1`%");
+       centerText(13, "(1) Product Information", "`B1`%");
+     }},
+    {"Board", drawBoard},
+    {"ScoreFrame", drawScoreFrame},
+    {"MissedScreen", drawMissedScreen},
+};
+
+class ProgramScreens : public ::testing::TestWithParam<ProgramScreen> {};
+
+TEST_P(ProgramScreens, LookTheSameOnBothSides) {
+  Scenario s;
+  s.entry = [draw = GetParam().draw] {
+    remoteCall();
+    doorGotoXY(20, 15);  // the clear that starts each screen must also home
+    draw();
+    halt(0);
+  };
+  const ScenarioResult r = runScenario(s);
+  ASSERT_FALSE(r.sentToCaller.empty());
+  expectSameScreen(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, ProgramScreens, ::testing::ValuesIn(kProgramScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

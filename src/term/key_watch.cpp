@@ -1,4 +1,4 @@
-#include "game/prompt_watch.h"
+#include "term/key_watch.h"
 
 #include "door/door_info.h"
 #include "host/clock.h"
@@ -9,19 +9,8 @@
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
-constexpr int32_t kIdlePeriodSeconds = 60;
+constexpr int32_t kPeriodSeconds = 60;
 constexpr int kIdlePeriodsAllowed = 3;
-
-int32_t secondsOfDay() {
-  TimeOfDay now = clockTime();
-  return now.hour * 3600 + now.minute * 60 + now.second;
-}
-
-int32_t secondsSince(int32_t start) {
-  int32_t now = secondsOfDay();
-  return now >= start ? now - start : now + kSecondsPerDay - start;
-}
 
 [[noreturn]] void endCall(const char* message, bool pause) {
   doorGotoXY(1, 23);
@@ -34,17 +23,20 @@ int32_t secondsSince(int32_t start) {
 
 }  // namespace
 
-void promptWatchStart(PromptWatch& watch) {
+void keyWatchStart(KeyWatch& watch) {
   watch.periodStart = secondsOfDay();
   watch.idlePeriods = 0;
 }
 
-void promptWatchCheck(PromptWatch& watch) {
+void keyWatchCarrier() {
   if (isRemoteCall() && !comCarrier()) endCall("Loss of Carrier Detected!  Returning to BBS!", false);
-  if (secondsSince(watch.periodStart) > kIdlePeriodSeconds) {
+}
+
+void keyWatchCheck(KeyWatch& watch) {
+  if (secondsSince(watch.periodStart) > kPeriodSeconds) {
     statusLine(false);
     watch.periodStart = secondsOfDay();
-    if (++watch.idlePeriods >= kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
+    if (++watch.idlePeriods == kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
   }
   if (minutesLeft() < 1) endCall("Sorry, your time has expired!", true);
 }

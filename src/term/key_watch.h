@@ -1,0 +1,21 @@
+#pragma once
+// The watchdogs of a wait for a key: loss of carrier, the time limit and the
+// inactivity limit of three periods of more than 60 seconds each. Each ends
+// the program with its message; the status bar is redrawn at the end of
+// every period.
+
+#include <cstdint>
+
+struct KeyWatch {
+  int32_t periodStart = 0;  // seconds since midnight
+  int idlePeriods = 0;
+};
+
+// Begins a new wait: a new period and an idle count of 0.
+void keyWatchStart(KeyWatch& watch);
+// On a remote call without carrier, ends the program.
+void keyWatchCarrier();
+// One pass of a wait: ends the period when more than 60 seconds have passed
+// (across midnight too) and the program at the third; ends it when the
+// caller's time is used up.
+void keyWatchCheck(KeyWatch& watch);

@@ -1,0 +1,67 @@
+#pragma once
+// The built door started as a BBS starts it for a caller it has accepted:
+// the BBS's end of a loopback TCP connection becomes the door's COM1
+// (--com1=fd:3), the other end is the caller, who drops the door's telnet
+// negotiations and keeps everything else it receives.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+class LoopbackDoor {
+ public:
+  LoopbackDoor() = default;
+  ~LoopbackDoor();
+  LoopbackDoor(const LoopbackDoor&) = delete;
+  LoopbackDoor& operator=(const LoopbackDoor&) = delete;
+
+  // Starts the door in dir with the door's arguments after the host option
+  // "--com1=fd:3". Without a terminal it also gets "--console=none" and its
+  // standard output and error go to logFile; with one, a pty is its
+  // controlling terminal and its standard streams: the sysop's terminal.
+  // False when the connection or the process cannot be made.
+  bool start(const std::string& dir, const std::vector<std::string>& args, const std::string& logFile,
+             bool withTerminal = false);
+  // The sysop's terminal's mode now, and as it was before the door started.
+  termios terminalMode() const;
+  const termios& terminalModeAtStart() const { return terminalAtStart_; }
+
+  // Reads until text arrives after everything an earlier wait found; false
+  // when the door hangs up or timeoutMs pass first.
+  bool waitFor(const std::string& text, int timeoutMs);
+  // What arrived between the ends of the last two successful waits.
+  const std::string& lastStretch() const { return stretch_; }
+  void type(const std::string& keys);
+  void hangUp();
+  // The door's exit code, or -1 when it has not ended in time (it is then
+  // killed).
+  int waitExit(int timeoutMs);
+  pid_t pid() const { return pid_; }
+
+  std::string received;  // every byte the caller got, telnet removed
+
+ private:
+  bool readSome(int timeoutMs);
+  void takeFromWire(const unsigned char* bytes, ssize_t n);
+
+  void drainTerminal();
+
+  pid_t pid_ = -1;
+  int caller_ = -1;
+  int terminal_ = -1;  // the pty's master side
+  termios terminalAtStart_{};
+  int exitCode_ = -1;
+  size_t seen_ = 0;
+  std::string stretch_;
+  int telnetState_ = 0;
+};
+
+// The digits the door lit for the caller (white on red) in text.
+std::string litDigits(const std::string& text);
+
+// Plays from the version screen's pause to the end of one game, scoring
+// target levels, up to the key that leaves the score table; false with the
+// reason in why.
+bool playGame(LoopbackDoor& door, int target, std::string& why);

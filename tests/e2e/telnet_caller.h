@@ -1,0 +1,48 @@
+#pragma once
+// A caller on a telnet connection, as a person with a BBS terminal would be:
+// a socket, the telnet protocol (libtelnet, refusing every option) and an
+// 80x25 BBS terminal that shows the door's CP437 bytes as their glyphs and
+// answers the door's queries.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "e2e/terminal_screen.h"
+
+struct telnet_t;
+
+class TelnetCaller {
+ public:
+  TelnetCaller();
+  ~TelnetCaller();
+  TelnetCaller(const TelnetCaller&) = delete;
+  TelnetCaller& operator=(const TelnetCaller&) = delete;
+
+  bool connect(int port);
+  // Takes what arrives within waitMs into the terminal, one byte at a time,
+  // calling the watcher after each; false once the far end has closed.
+  bool pump(int waitMs);
+  void type(const std::string& keys);
+
+  // Called after every byte that reaches the terminal.
+  std::function<void()> watcher;
+
+  // Row y (1-25) as 80 CP437 characters; the character at (x, y).
+  std::string row(int y) const;
+  char at(int x, int y) const;
+  bool screenContains(const std::string& text) const;
+  // The whole screen, for failure messages.
+  std::string dump() const;
+  bool closed() const { return closed_; }
+
+  // For the telnet library's callback.
+  void onTelnetData(const char* bytes, size_t n);
+  void onTelnetSend(const char* bytes, size_t n);
+
+ private:
+  int socket_ = -1;
+  bool closed_ = false;
+  telnet_t* telnet_ = nullptr;
+  TerminalScreen screen_;
+};
