@@ -142,18 +142,13 @@ class Door {
     return w > 0 ? static_cast<size_t>(w) : 0;
   }
 
-  // User plus system CPU seconds of the door so far.
+  // CPU seconds the door has run so far, as the scheduler counts them
+  // exactly (/proc/PID/schedstat), not sampled at clock ticks.
   double cpuSeconds() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/schedstat");
+    double runNs = 0;
+    stat >> runNs;
+    return runNs / 1e9;
   }
   // Resident memory of the door in kB.
   long residentKb() const {
@@ -177,11 +172,14 @@ class Door {
   int64_t sent_ = 0;
 };
 
+// The menu is drawn character by character; its last is the "(" of row 16.
+constexpr const char* kMenuDrawn = "\x1b[16;30H(";
+
 // From the door's first screen to the options menu.
 inline bool toMenu(Door& door) {
-  if (!door.waitFor("Parrotone v1.0")) return false;
+  if (!door.waitFor("Harbor Softlabs")) return false;
   door.send("\r");
-  return door.waitFor("-=OPTIONS MENU=-");
+  return door.waitFor(kMenuDrawn);
 }
 
 }  // namespace bench

@@ -18,10 +18,10 @@ double cpuShareOver(bench::Door& door, int seconds) {
 
 int main() {
   bench::Door door;
-  if (!door.waitFor("Parrotone v1.0")) return 1;
-  std::printf("waiting at a key prompt: %.2f %% of a core\n", 100 * cpuShareOver(door, 10));
+  if (!door.waitFor("Harbor Softlabs")) return 1;
+  std::printf("waiting at a key prompt: %.2f %% of a core\n", 100 * cpuShareOver(door, 30));
   door.send("\r");
-  if (!door.waitFor("-=OPTIONS MENU=-")) return 1;
-  std::printf("waiting at the menu spinner: %.2f %% of a core\n", 100 * cpuShareOver(door, 10));
+  if (!door.waitFor(bench::kMenuDrawn)) return 1;
+  std::printf("waiting at the menu spinner: %.2f %% of a core\n", 100 * cpuShareOver(door, 30));
   return 0;
 }

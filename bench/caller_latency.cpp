@@ -26,7 +26,7 @@ void play(int digits, std::vector<double>& latenciesMs, std::mutex& lock) {
   size_t scan = 0;
   int done = 0;
   while (done < digits) {
-    if (!door.waitFor("(Your Turn)", scan)) return;
+    if (!door.waitFor("(Your Turn)", scan, 120000)) return;  // long levels light for long
     size_t yourTurn = door.received.find("(Your Turn)", scan);
     size_t computerTurn = door.received.rfind("(Computer's Turn)", yourTurn);
     std::vector<char> sequence = litDigits(door.received, computerTurn, yourTurn);

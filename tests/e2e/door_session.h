@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal_screen.h"
+#include "support/terminal_screen.h"
 
 struct telnet_t;
 
