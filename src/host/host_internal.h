@@ -2,6 +2,7 @@
 // Shared between the parts of the emulated PC; nothing outside host/ uses it.
 
 #include <cstdint>
+#include <string>
 
 // The door's arguments: argument 0 the program, then the door's own.
 void processSetArguments(int count, char** values);
@@ -31,6 +32,14 @@ void cgaPortOut(uint16_t port, uint8_t value);
 void machineReset();
 void vectorsReset();
 void biosReset();
+
+// Whether two descriptors name the same file (or the same terminal).
+bool sameFile(int a, int b);
+// Whether standard error is a descriptor that carries a caller.
+bool stderrIsCallerLine();
+// Writes a start-up problem to standard error, unless that is the caller's
+// line.
+void hostReport(const std::string& text);
 
 // Monotonic milliseconds from the real clock.
 int64_t realMilliseconds();

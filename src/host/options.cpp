@@ -40,7 +40,7 @@ const char* const kUsage =
     "/dev/ttyS0 to /dev/ttyS3 otherwise.\n";
 
 [[noreturn]] void badOption(const std::string& arg, const char* why) {
-  std::fprintf(stderr, "parrotone: %s: %s\n(parrotone --help lists the host options)\n", arg.c_str(), why);
+  hostReport("parrotone: " + arg + ": " + why + "\n(parrotone --help lists the host options)\n");
   std::exit(2);
 }
 

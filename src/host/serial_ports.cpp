@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "host/host_internal.h"
 #include "host/line_kinds.h"
 #include "host/pic.h"
 #include "host/ports.h"
@@ -111,7 +111,7 @@ void serialPortsStart(const HostOptions& options) {
     std::string error;
     std::unique_ptr<Line> line = makeLine(value, settings, error);
     if (!line) {
-      std::fprintf(stderr, "parrotone: --com%d=%s: %s\n", port, value.c_str(), error.c_str());
+      hostReport("parrotone: --com" + std::to_string(port) + "=" + value + ": " + error + "\n");
       std::exit(2);
     }
     serialPortConnect(port, std::move(line));

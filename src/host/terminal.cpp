@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/host_internal.h"
 #include "host/renderer.h"
 
 namespace {
@@ -62,13 +63,6 @@ void closeDescriptors() {
   }
   if (outFd >= 0) close(outFd);
   inFd = outFd = -1;
-}
-
-bool sameFile(int a, int b) {
-  struct stat sa, sb;
-  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The line is our controlling terminal when its session is ours.

@@ -7,6 +7,7 @@
 #include "host/line.h"
 #include "host/machine.h"
 #include "host/pic.h"
+#include "host/ports.h"
 
 namespace {
 
@@ -143,11 +144,15 @@ uint8_t modemStatus(Uart16550& u) {
 
 // A status read that shows what the previous read of that register showed,
 // with no byte moved either way meanwhile, is a polling loop that waits:
-// let the host idle.
+// let the host idle. Reads made with interrupts off (the receive handler's,
+// or a sequence that must not be split) are no polling and leave what the
+// main line saw alone; else the main line's next read after the handler's
+// would look like a wait and idle up to a second before the next byte goes.
 void noteStatusRead(const Uart16550& u, Uart16550::StatusSeen& last, uint8_t value, bool arrived) {
+  if (arrived) hostActivity();
+  if (!irqEnabled()) return;
   bool waiting = value == last.value && u.traffic == last.traffic;
   last = {value, u.traffic};
-  if (arrived) hostActivity();
   if (waiting) hostIdlePoll();
 }
 

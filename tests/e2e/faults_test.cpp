@@ -1,10 +1,16 @@
 // SIGTERM and SIGHUP end a door that waits for its caller the orderly way:
 // the exit procedure says goodbye, the exit code is 0 and the sysop's
-// terminal is back in the mode it had.
+// terminal is back in the mode it had. A door that cannot start keeps its
+// report off the caller's line.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +63,57 @@ TEST(Faults, TerminationSignalsEndTheDoorThroughItsExitProcedure) {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
+}
+
+// The door with its caller on standard input and output, and standard error
+// either the same socket or a file; returns the exit code and what the caller
+// received.
+int runWithCallerOnStdio(const std::vector<std::string>& args, const std::string& errorFile, std::string& toCaller) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pair[1], 0);
+    dup2(pair[1], 1);
+    dup2(errorFile.empty() ? pair[1] : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    setsid();  // no controlling terminal: the sysop's console is not there
+    std::vector<std::string> argv{PARROTONE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    execv(PARROTONE_BINARY, pointers.data());
+    _exit(127);
+  }
+  close(pair[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = recv(pair[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) toCaller.append(buffer, static_cast<size_t>(n));
+  close(pair[0]);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Faults, ABadHostOptionIsNeverReportedOnTheCallersLine) {
+  char pattern[] = "/tmp/parrotone-report-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string errorFile = std::string(pattern) + "/stderr";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--com2=bogus", "door.cfg"}, std::vector<std::string>{"--charset=ebcdic", "door.cfg"}}) {
+    SCOPED_TRACE(args[0]);
+    std::string toCaller;
+    EXPECT_EQ(runWithCallerOnStdio(args, "", toCaller), 2);
+    EXPECT_EQ(toCaller, "");
+    toCaller.clear();
+    EXPECT_EQ(runWithCallerOnStdio(args, errorFile, toCaller), 2);  // a log file still gets the report
+    std::ifstream log(errorFile);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(args[0]), std::string::npos);
+    EXPECT_EQ(toCaller, "");
+  }
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_line.h"
+#include "host/ports.h"
 
 namespace {
 
@@ -109,6 +110,20 @@ TEST_F(UartTest, ModemStatusShowsCarrierAndCtsWithTheirChanges) {
   out(4, 0x01);
   EXPECT_FALSE(line.rts);
   EXPECT_EQ(in(4), 0x01);
+}
+
+// The main line reads the line status, the receive handler (interrupts off)
+// takes the byte and reads it again, then the main line reads it once more:
+// for the main line the status changed, so its read is no idle poll.
+TEST_F(UartTest, StatusReadsOfTheInterruptHandlerAreNotTheMainLinesPolls) {
+  line.arrive("x");
+  uartService(uart);
+  EXPECT_EQ(in(5) & 0x01, 0x01);  // data ready
+  irqDisable();
+  EXPECT_EQ(in(0), 'x');
+  EXPECT_EQ(in(5) & 0x01, 0x00);
+  irqEnable();
+  EXPECT_EQ(uart.lastLsr.value & 0x01, 0x01);  // still what the main line last saw
 }
 
 }  // namespace
