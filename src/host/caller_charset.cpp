@@ -10,6 +10,43 @@ int callerEncodeUtf8(uint8_t b, uint8_t* out) {
   return cp437ToUtf8(b, reinterpret_cast<char*>(out));
 }
 
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kFormFeed = 0x0C;
+constexpr char kClearSequence[] = "\x1B[2J";
+constexpr char kHome[] = "\x1B[H";
+
+int copy(const char* text, uint8_t* out) {
+  int n = 0;
+  while (text[n] != '\0') {
+    out[n] = static_cast<uint8_t>(text[n]);
+    ++n;
+  }
+  return n;
+}
+}  // namespace
+
+int CallerUtf8Encoder::encode(uint8_t b, uint8_t* out) {
+  if (b == kFormFeed && !inSequence_) {
+    int n = copy(kClearSequence, out);
+    return n + copy(kHome, out + n);
+  }
+  if (b == kEsc) {
+    inSequence_ = true;
+  } else if (inSequence_ && b >= 0x40 && b != '[') {
+    inSequence_ = false;  // a final byte ends the sequence
+  }
+  clearMatched_ = b == static_cast<uint8_t>(kClearSequence[clearMatched_]) ? clearMatched_ + 1
+                  : b == kEsc                                              ? 1
+                                                                           : 0;
+  int n = callerEncodeUtf8(b, out);
+  if (clearMatched_ == 4) {
+    clearMatched_ = 0;
+    n += copy(kHome, out + n);
+  }
+  return n;
+}
+
 int CallerUtf8Decoder::feed(uint8_t b) {
   if (b < 0x80) {
     pending_ = 0;

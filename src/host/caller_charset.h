@@ -9,6 +9,21 @@
 // Writes the UTF-8 form of b into out (room for 3 bytes); returns the count.
 int callerEncodeUtf8(uint8_t b, uint8_t* out);
 
+// What goes to a plain UTF-8 terminal. Such terminals follow the VT rules,
+// where a screen clear leaves the cursor in place and FF is a line feed,
+// while BBS terminals home the cursor on both. So after ESC [2J the cursor is
+// sent home too, and FF outside a sequence goes out as ESC [2J ESC [H.
+class CallerUtf8Encoder {
+ public:
+  static constexpr int kMaxOutput = 7;
+  // Writes what goes out for byte b (at most kMaxOutput bytes); returns the count.
+  int encode(uint8_t b, uint8_t* out);
+
+ private:
+  int clearMatched_ = 0;  // bytes of ESC [2J seen so far
+  bool inSequence_ = false;
+};
+
 class CallerUtf8Decoder {
  public:
   // Feeds one byte from the caller; returns the CP437 byte it completes,

@@ -90,8 +90,8 @@ bool StreamLine::clearToSend() { return !up_ || outputHasRoom(); }
 
 void StreamLine::send(uint8_t b) {
   if (!up_) return;
-  uint8_t encoded[3] = {b};
-  int count = charset_ == CallerCharset::Utf8 ? callerEncodeUtf8(b, encoded) : 1;
+  uint8_t encoded[CallerUtf8Encoder::kMaxOutput] = {b};
+  int count = charset_ == CallerCharset::Utf8 ? utf8Encoder_.encode(b, encoded) : 1;
   for (int i = 0; i < count; ++i) {
     if (telnet_)
       telnet_->send(encoded[i]);

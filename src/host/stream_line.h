@@ -75,6 +75,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   termios savedTerminal_{};
   int64_t lastReadNs_ = 0;
   std::unique_ptr<TelnetCodec> telnet_;
+  CallerUtf8Encoder utf8Encoder_;
   CallerUtf8Decoder utf8Decoder_;
   ByteQueue<kIncomingSize> incoming_;
   ByteQueue<kOutgoingSize> outgoing_;

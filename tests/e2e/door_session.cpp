@@ -61,7 +61,10 @@ int freeLoopbackPort() {
 
 DoorSession::DoorSession(const std::map<std::string, std::string>& files, const std::vector<std::string>& args,
                          int inheritFd) {
-  caller.homeOnClear();
+  // A caller on UTF-8 uses a plain VT-style terminal; otherwise a BBS terminal.
+  bool plainTerminal = false;
+  for (const std::string& arg : args) plainTerminal = plainTerminal || arg == "--charset=utf8";
+  if (!plainTerminal) caller.homeOnClear();
   char templ[] = "/tmp/parrotone-e2e-XXXXXX";
   dir = mkdtemp(templ);
   for (const auto& [name, content] : files) writeFile(dir + "/" + name, content);

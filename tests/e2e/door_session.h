@@ -37,7 +37,7 @@ class DoorSession {
   // The door's exit code, or -1 when it has not ended in time.
   int waitExit(int timeoutMs);
 
-  TerminalScreen caller{25, 80};  // a BBS terminal
+  TerminalScreen caller{25, 80};  // a BBS terminal, or a plain one with --charset=utf8
   TerminalScreen local{25, 80};
   std::string callerBytes;          // what the caller received, telnet removed
   bool callerConnected = false;

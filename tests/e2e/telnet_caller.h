@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "e2e/terminal_screen.h"
+#include "support/terminal_screen.h"
 
 struct telnet_t;
 

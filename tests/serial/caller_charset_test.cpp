@@ -16,6 +16,17 @@ std::string encode(const std::string& cp437) {
   return out;
 }
 
+std::string toPlainTerminal(const std::string& cp437) {
+  CallerUtf8Encoder encoder;
+  std::string out;
+  for (char c : cp437) {
+    uint8_t bytes[CallerUtf8Encoder::kMaxOutput];
+    int n = encoder.encode(static_cast<uint8_t>(c), bytes);
+    out.append(reinterpret_cast<char*>(bytes), n);
+  }
+  return out;
+}
+
 std::string decode(const std::string& utf8) {
   CallerUtf8Decoder decoder;
   std::string out;
@@ -37,6 +48,21 @@ TEST(CallerCharset, IncomingUtf8BecomesCp437AndTheRestIsDropped) {
   EXPECT_EQ(decode("a\u20ACb"), "ab");                 // no CP437 form
   EXPECT_EQ(decode("a\xC0\x8D" "b\x80\xFF" "c"), "abc");  // overlong CR, stray bytes
   EXPECT_EQ(decode("\xE2\x95" "5"), "5");             // a character cut short
+}
+
+TEST(CallerCharset, PlainTerminalsGetTheCursorHomedOnEveryClear) {
+  struct Case {
+    std::string sent, expected;
+  } cases[] = {
+      {"\x1B[2Jab", "\x1B[2J\x1B[Hab"},
+      {"x\x0Cy", "x\x1B[2J\x1B[Hy"},            // FF clears as on a BBS terminal
+      {"\x1B[0;1;37;40m\x1B[23;1H", "\x1B[0;1;37;40m\x1B[23;1H"},  // other sequences untouched
+      {"\x1B\x1B[2J", "\x1B\x1B[2J\x1B[H"},
+      {"\x1B[22J", "\x1B[22J"},
+      {"\x1B\x0C", "\x1B\x0C"},                    // FF right after ESC is a glyph, not a clear
+      {"\xDB", "\xE2\x96\x88"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toPlainTerminal(c.sent), c.expected) << c.sent;
 }
 
 }  // namespace
