@@ -1,5 +1,6 @@
 // The program waits by polling, as on DOS. Once a run of polls has found
-// nothing new, each further idle poll blocks in poll() on the wake
+// nothing new (at least 256 polls over at least a millisecond: a one-off read
+// after some work is no wait), each further idle poll blocks in poll() on the wake
 // descriptors, returning at once when a key or a line byte arrives (or a
 // signal). A clock read names the moment its value next changes (the next
 // second, the next BIOS tick), and the wait lasts until the earliest such
@@ -27,6 +28,7 @@ int quietPolls = 0;
 int64_t quietSinceMs = -1;
 bool idle = false;
 int64_t wakeByMs = -1;  // earliest moment a poller's value changes; -1: none named
+int64_t idleWaits = 0;
 
 void blockBriefly() {
   rendererFlush();
@@ -39,6 +41,7 @@ void blockBriefly() {
   pollfd fds[kMaxWakeDescriptors];
   for (int i = 0; i < wakeCount; ++i) fds[i] = {wakeDescriptors[i], POLLIN, 0};
   poll(fds, static_cast<nfds_t>(wakeCount), static_cast<int>(waitMs));
+  ++idleWaits;
 }
 
 }  // namespace
@@ -51,11 +54,13 @@ void hostIdlePoll() {
   if (!idle) {
     if (quietSinceMs < 0) quietSinceMs = realMilliseconds();
     ++quietPolls;
-    if (quietPolls < kPollsBeforeIdle && realMilliseconds() - quietSinceMs < kMsBeforeIdle) return;
+    if (quietPolls < kPollsBeforeIdle || realMilliseconds() - quietSinceMs < kMsBeforeIdle) return;
     idle = true;
   }
   if (!signalPending()) blockBriefly();
 }
+
+int64_t hostIdleWaits() { return idleWaits; }
 
 void hostIdleWakeBy(int64_t realMs) {
   if (wakeByMs < 0 || realMs < wakeByMs) wakeByMs = realMs;

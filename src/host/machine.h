@@ -25,5 +25,7 @@ void hostIdlePoll();
 // idle wait lasts no longer than that.
 void hostIdleWakeBy(int64_t realMs);
 void hostActivity();
+// How many idle waits the host has blocked in so far (for tests).
+int64_t hostIdleWaits();
 
 bool hostIsVirtual();

@@ -1,0 +1,27 @@
+// The real host's idle waits: only a polling loop goes idle.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "host/machine.h"
+
+namespace {
+
+TEST(Idle, OnlyARunOfPollsBlocksNotAOneOffReadAfterWork) {
+  hostActivity();
+  const int64_t before = hostIdleWaits();
+  for (int i = 0; i < 20; ++i) {
+    usleep(2000);  // the program works between two polls
+    hostIdlePoll();
+  }
+  EXPECT_EQ(hostIdleWaits(), before);
+
+  for (int i = 0; i < 1000000 && hostIdleWaits() == before; ++i) {
+    hostIdleWakeBy(0);  // a moment already past: the wait returns at once
+    hostIdlePoll();
+  }
+  EXPECT_EQ(hostIdleWaits(), before + 1);
+  hostActivity();
+}
+
+}  // namespace
