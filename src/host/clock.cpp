@@ -137,6 +137,7 @@ void sleepMs(uint32_t ms) {
   } else {
     rendererFlush();
     realSleep(ms);
+    hostActivity();  // the wait is over: what follows is work
   }
   deliverInterrupts();
 }

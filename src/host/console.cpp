@@ -69,10 +69,17 @@ void putChar(uint8_t c) {
 
 bool onScreen(int x, int y) { return x >= 1 && x <= kScreenColumns && y >= 1 && y <= kScreenRows; }
 
+// Drawing is work, not waiting: it ends the host's idle state, so a screen
+// drawn after a wait never stalls in an idle block.
+void beginDrawing() {
+  deliverInterrupts();
+  hostActivity();
+}
+
 }  // namespace
 
 void conWindow(int x1, int y1, int x2, int y2) {
-  deliverInterrupts();
+  beginDrawing();
   if (x1 > x2 || y1 > y2 || !onScreen(x1, y1) || !onScreen(x2, y2)) return;
   window = {x1, y1, x2, y2};
   cursorX = x1;
@@ -85,19 +92,19 @@ ConsoleWindow conCurrentWindow() {
 }
 
 void conClear() {
-  deliverInterrupts();
+  beginDrawing();
   for (int y = window.y1; y <= window.y2; ++y) blankRow(y);
   cursorX = window.x1;
   cursorY = window.y1;
 }
 
 void conClearEol() {
-  deliverInterrupts();
+  beginDrawing();
   for (int x = cursorX; x <= window.x2; ++x) putCell(x, cursorY, ' ');
 }
 
 void conGotoXY(int x, int y) {
-  deliverInterrupts();
+  beginDrawing();
   const int screenX = window.x1 + x - 1;
   const int screenY = window.y1 + y - 1;
   if (x < 1 || y < 1 || screenX > window.x2 || screenY > window.y2) return;
@@ -116,14 +123,12 @@ int conWhereY() {
 }
 
 void conWrite(const Str255& text) {
-  deliverInterrupts();
-  hostActivity();  // drawing is work: the idle wait must not slow a screen down
+  beginDrawing();
   for (int i = 0; i < text.length(); ++i) putChar(text.byteAt(i));
 }
 
 void conWriteChar(char c) {
-  deliverInterrupts();
-  hostActivity();
+  beginDrawing();
   putChar(static_cast<uint8_t>(c));
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/host_internal.h"
+#include "host/machine.h"
 #include "host/pic.h"
 #include "host/process.h"
 
@@ -82,6 +83,7 @@ uint8_t portIn(uint16_t port) {
 
 void portOut(uint16_t port, uint8_t value) {
   deliverInterrupts();
+  hostActivity();  // driving a device is work, not waiting
   if (picOwnsPort(port)) {
     picPortOut(port, value);
   } else if (cgaOwnsPort(port)) {
