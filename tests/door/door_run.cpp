@@ -78,12 +78,6 @@ std::string configFile(const std::string& bbsType, const std::string& dropDir,
   return dosLines({bbsType, dropDir, "Night Owl BBS", "Pat Sysop", lockedBaud});
 }
 
-std::string dosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 std::string DoorRun::field(const std::string& name) const {
   auto it = fields.find(name);
   return it == fields.end() ? "<missing " + name + ">" : it->second;

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/dos_text.h"
 #include "support/scenario.h"
 
 // Five configuration lines, CR LF after each.
 std::string configFile(const std::string& bbsType, const std::string& dropDir,
                        const std::string& lockedBaud = "0");
-// Text lines joined with CR LF, one after the last.
-std::string dosLines(const std::vector<std::string>& lines);
 
 struct DoorRun {
   ScenarioResult result;

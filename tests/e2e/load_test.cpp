@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "loopback_door.h"
+#include "play_game.h"
 
 namespace {
 

@@ -14,14 +14,9 @@
 #include <vector>
 
 #include "door_session.h"
+#include "support/dos_text.h"
 
 namespace {
-
-std::string dosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 std::map<std::string, std::string> remoteCallFiles() {
   return {{"door.cfg", dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"})},
