@@ -14,6 +14,10 @@
 std::string configFile(const std::string& bbsType, const std::string& dropDir,
                        const std::string& lockedBaud = "0");
 
+// A 38-line DOOR.SYS for Ann Lee on node 1 on that port and at that speed,
+// with 60 minutes left and ANSI graphics; the other lines empty.
+std::string annLeeDoorSys(const std::string& port, const std::string& speed);
+
 struct DoorRun {
   ScenarioResult result;
   std::map<std::string, std::string> fields;  // doorInfo and the console at the end
