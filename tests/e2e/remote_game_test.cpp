@@ -60,8 +60,8 @@ TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
   LitCells cells;
   door.afterCallerByte = [&] { cells.look(door.caller); };
 
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("Parrotone v1.0") && door.caller.contains("pause"); }, 20000));
   door.settle();
-  EXPECT_TRUE(door.caller.contains("Parrotone v1.0"));
   expectSameScreens(door, "version screen");
   door.type("\r");
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
