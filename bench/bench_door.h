@@ -3,9 +3,7 @@
 // loopback and a telnet caller connected to it, the door's output kept as a
 // byte stream, and the door's CPU time and memory read from /proc.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -23,36 +21,14 @@
 
 #include <libtelnet.h>
 
+#include "support/door_process.h"
+#include "support/dos_text.h"
+
 namespace bench {
 
 inline int64_t nowNs() {
   using namespace std::chrono;
   return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-inline std::string doorBinary() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return path.substr(0, path.rfind('/')) + "/../parrotone";
-}
-
-inline std::string dosLines(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-inline int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
 }
 
 class Door {
@@ -66,32 +42,17 @@ class Door {
         {"COM1:", "115200", "8", "1", "115200", "Y", "Y", "Y", "Y", "Bench Caller", "Here", "1", "2", "PW",
          "110", "42", "12/20/26", "3600", "600", "GR", "25", "Y", "1", "7", "12/31/99", "0", "0", "0", "0",
          "0", "C:\\", "Z", "0", "0", "0", "Bench", "00:05", "Y"});
-    int port = freePort();
-    std::string binary = doorBinary();
+    int port = freeLoopbackPort();
     pid_ = fork();
     if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
+      redirectStdio("/dev/null");
       if (chdir(dir_.c_str()) != 0) _exit(126);
-      std::string line = "--com1=listen:" + std::to_string(port);
-      execl(binary.c_str(), binary.c_str(), line.c_str(), "--console=none", "door.cfg", nullptr);
-      _exit(127);
+      execDoor({"--com1=listen:" + std::to_string(port), "--console=none", "door.cfg"});
     }
-    for (int attempt = 0; attempt < 400 && socket_ < 0; ++attempt) {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(port));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-        socket_ = fd;
-      else
-        close(fd), usleep(10000);
-    }
+    for (int attempt = 0; attempt < 400 && socket_ < 0; ++attempt)
+      if ((socket_ = connectLoopback(port)) < 0) usleep(10000);
     if (socket_ < 0) {
-      std::fprintf(stderr, "cannot reach the door at %s\n", binary.c_str());
+      std::fprintf(stderr, "cannot reach the door at %s\n", PARROTONE_BINARY);
       std::exit(1);
     }
     static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},

@@ -5,15 +5,8 @@
 //
 //   build/bench/idle_doors [DOORS [SECONDS]]     (default 200 doors, 10 s)
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/dos_text.h"
+#include "support/loopback_door.h"
 
 namespace {
 
@@ -37,85 +34,22 @@ int64_t nowUs() {
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string doorBinary() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return path.substr(0, path.rfind('/')) + "/../parrotone";
-}
-
-// A connected pair of loopback TCP sockets: what a BBS accepted, and its caller.
-bool loopbackPair(int& accepted, int& caller) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  caller = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-  ok = ok && caller >= 0 && connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  accepted = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-  if (listener >= 0) close(listener);
-  return accepted >= 0;
-}
-
-std::string doorSys(int node) {
-  std::vector<std::string> lines(38, "0");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[3] = std::to_string(node);
-  lines[9] = "Idle Caller " + std::to_string(node);
-  lines[18] = "60";
-  lines[19] = "GR";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-struct Door {
-  pid_t pid = -1;
-  int caller = -1;
-  std::string received;
-  double startMs = 0;  // from fork to the pause prompt at the caller
+// One door of the many, and how long it took from its start to the pause
+// prompt at its caller.
+struct IdleDoor {
+  LoopbackDoor door;
+  double startMs = 0;
 };
 
-void readAvailable(Door& door) {
-  char buffer[4096];
-  ssize_t n;
-  while ((n = recv(door.caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
-    door.received.append(buffer, static_cast<size_t>(n));
-}
-
-bool startDoor(Door& door, const fs::path& dir, int node, const std::string& binary) {
+bool startDoor(IdleDoor& idle, const fs::path& dir, int node) {
   const std::string name = "node" + std::to_string(node);
   fs::create_directories(dir / name);
-  std::ofstream(dir / name / "DOOR.SYS", std::ios::binary) << doorSys(node);
+  std::ofstream(dir / name / "DOOR.SYS", std::ios::binary) << minimalDoorSys(node, "Idle Caller " + std::to_string(node));
   std::ofstream(dir / (name + ".cfg"), std::ios::binary) << "GAP\r\n" << name << "\r\nBench BBS\r\nSysop\r\n0\r\n";
-  int line = -1;
-  if (!loopbackPair(line, door.caller)) return false;
   const int64_t started = nowUs();
-  door.pid = fork();
-  if (door.pid == 0) {
-    dup2(line, 3);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const std::string config = name + ".cfg";
-    execl(binary.c_str(), binary.c_str(), "--com1=fd:3", "--console=none", config.c_str(), nullptr);
-    _exit(127);
-  }
-  close(line);
-  while (door.received.find("pause") == std::string::npos) {
-    if (nowUs() - started > int64_t{kStartTimeoutMs} * 1000) return false;
-    pollfd p{door.caller, POLLIN, 0};
-    poll(&p, 1, 100);
-    readAvailable(door);
-  }
-  door.startMs = static_cast<double>(nowUs() - started) / 1000.0;
+  if (!idle.door.start(dir.string(), {name + ".cfg"}, "/dev/null") || !idle.door.waitFor("pause", kStartTimeoutMs))
+    return false;
+  idle.startMs = static_cast<double>(nowUs() - started) / 1000.0;
   return true;
 }
 
@@ -172,38 +106,38 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/parrotone-idle-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path dir(pattern);
-  const std::string binary = doorBinary();
-  std::vector<Door> doors(static_cast<size_t>(count));
-  int started = 0;
-  for (Door& door : doors) {
-    if (!startDoor(door, dir, started + 1, binary)) {
-      std::fprintf(stderr, "door %d did not reach its key prompt\n", started + 1);
+  std::vector<std::unique_ptr<IdleDoor>> doors;
+  while (static_cast<int>(doors.size()) < count) {
+    auto idle = std::make_unique<IdleDoor>();
+    if (!startDoor(*idle, dir, static_cast<int>(doors.size()) + 1)) {
+      std::fprintf(stderr, "door %zu did not reach its key prompt\n", doors.size() + 1);
       break;
     }
-    ++started;
+    doors.push_back(std::move(idle));
   }
-  doors.resize(static_cast<size_t>(started));
+  const int started = static_cast<int>(doors.size());
 
   std::vector<double> startTimes, cpuBefore;
-  for (const Door& door : doors) {
-    startTimes.push_back(door.startMs);
-    cpuBefore.push_back(cpuSeconds(door.pid));
+  for (const auto& idle : doors) {
+    startTimes.push_back(idle->startMs);
+    cpuBefore.push_back(cpuSeconds(idle->door.pid()));
   }
   const int64_t t0 = nowUs();
   while (nowUs() - t0 < int64_t{seconds} * 1'000'000) {
     usleep(100 * 1000);
-    for (Door& door : doors) readAvailable(door);
+    for (auto& idle : doors) idle->door.readWaiting();
   }
   const double wall = static_cast<double>(nowUs() - t0) / 1e6;
   double cpu = 0;
   long peakKb = 0, pssKb = 0;
   std::vector<double> peaks;
   for (size_t i = 0; i < doors.size(); ++i) {
-    cpu += cpuSeconds(doors[i].pid) - cpuBefore[i];
-    const long peak = memoryKb(doors[i].pid, "status", "VmHWM");
+    const pid_t pid = doors[i]->door.pid();
+    cpu += cpuSeconds(pid) - cpuBefore[i];
+    const long peak = memoryKb(pid, "status", "VmHWM");
     peaks.push_back(static_cast<double>(peak));
     peakKb = std::max(peakKb, peak);
-    pssKb += memoryKb(doors[i].pid, "smaps_rollup", "Pss");
+    pssKb += memoryKb(pid, "smaps_rollup", "Pss");
   }
 
   std::printf("doors waiting at a key prompt: %d\n", started);
@@ -216,11 +150,8 @@ int main(int argc, char** argv) {
   std::printf("proportional memory (shared pages split): %.0f kB per door\n",
               started ? static_cast<double>(pssKb) / started : 0.0);
 
-  for (Door& door : doors) kill(door.pid, SIGKILL);
-  for (Door& door : doors) {
-    waitpid(door.pid, nullptr, 0);
-    close(door.caller);
-  }
+  for (const auto& idle : doors) kill(idle->door.pid(), SIGKILL);
+  doors.clear();  // each door's end is collected as it goes
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return started == count ? 0 : 1;

@@ -22,6 +22,7 @@
 #include "host/caller_name.h"
 #include "host/door_launch.h"
 #include "host/node_files.h"
+#include "host/option_arg.h"
 
 namespace {
 
@@ -99,14 +100,10 @@ void parseListen(const std::string& value, Settings& settings) {
 }
 
 void parseOption(const std::string& arg, Settings& settings) {
-  size_t eq = arg.find('=');
-  std::string name = arg.substr(0, eq);
-  std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
-  if (name == "--help" && eq == std::string::npos) {
-    std::fputs(kUsage, stdout);
-    std::exit(0);
-  }
-  if (eq == std::string::npos) fail(arg + ": unknown option (see --help)");
+  const OptionArg option = readOption(arg, kUsage);
+  const std::string& name = option.name;
+  const std::string& value = option.value;
+  if (!option.hasValue) fail(arg + ": unknown option (see --help)");
   if (name == "--listen") return parseListen(value, settings);
   if (name == "--nodes") {
     if (!parseNumber(value, 1, kMaxNodes, settings.nodes)) fail(arg + ": expected 1-99");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host_internal.h"
+#include "host/option_arg.h"
 
 HostOptions hostOptions;
 
@@ -56,14 +57,10 @@ bool pickMode(const std::string& value, const char* const names[], const Mode mo
 }
 
 void parseOption(const std::string& arg) {
-  size_t eq = arg.find('=');
-  std::string name = arg.substr(0, eq);
-  std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
-  if (name == "--help" && eq == std::string::npos) {
-    std::fputs(kUsage, stdout);
-    std::exit(0);
-  }
-  if (eq == std::string::npos) badOption(arg, "unknown host option");
+  const OptionArg option = readOption(arg, kUsage);
+  const std::string& name = option.name;
+  const std::string& value = option.value;
+  if (!option.hasValue) badOption(arg, "unknown host option");
   if (name.size() == 6 && name.rfind("--com", 0) == 0 && name[5] >= '1' && name[5] <= '4') {
     // What the line is, and whether it can be, is the COM ports' to say.
     if (value.empty()) badOption(arg, "expected stdio, fd:N, listen:[ADDR:]PORT, connect:HOST:PORT or a device path");

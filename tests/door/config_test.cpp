@@ -3,18 +3,9 @@
 #include "door/door_run.h"
 
 namespace {
-// A remote DOOR.SYS on COM0 (a local call on the BBS) for runs that get
-// past the configuration.
-std::string localDoorSys() {
-  std::vector<std::string> lines(38, "");
-  lines[0] = "COM0:";
-  lines[3] = "1";
-  lines[9] = "Ann Lee";
-  lines[14] = "10";
-  lines[18] = "60";
-  lines[19] = "GR";
-  return dosLines(lines);
-}
+// A DOOR.SYS on COM0 (a local call on the BBS) for runs that get past the
+// configuration.
+std::string localDoorSys() { return annLeeDoorSys("COM0:", ""); }
 
 void expectShortFarewellAfterMessage(const ScenarioResult& result) {
   // The message is on row 1; the farewell's blank runs follow in their colours.

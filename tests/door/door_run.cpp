@@ -78,10 +78,16 @@ std::string configFile(const std::string& bbsType, const std::string& dropDir,
   return dosLines({bbsType, dropDir, "Night Owl BBS", "Pat Sysop", lockedBaud});
 }
 
-std::string dosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+std::string annLeeDoorSys(const std::string& port, const std::string& speed) {
+  std::vector<std::string> lines(38, "");
+  lines[0] = port;
+  lines[1] = speed;
+  lines[3] = "1";
+  lines[9] = "Ann Lee";
+  lines[14] = "10";
+  lines[18] = "60";
+  lines[19] = "GR";
+  return dosLines(lines);
 }
 
 std::string DoorRun::field(const std::string& name) const {

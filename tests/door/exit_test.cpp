@@ -3,18 +3,6 @@
 #include "door/door_run.h"
 
 namespace {
-std::string doorSys(const std::string& port, const std::string& speed) {
-  std::vector<std::string> lines(38, "");
-  lines[0] = port;
-  lines[1] = speed;
-  lines[3] = "1";
-  lines[9] = "Ann Lee";
-  lines[14] = "10";
-  lines[18] = "60";
-  lines[19] = "GR";
-  return dosLines(lines);
-}
-
 bool statusRowsBlank(const Screen& screen) {
   for (int y = 24; y <= 25; ++y)
     for (int x = 1; x <= 80; ++x)
@@ -24,7 +12,7 @@ bool statusRowsBlank(const Screen& screen) {
 }  // namespace
 
 TEST(DoorInit, ClearsTheScreenNarrowsTheWindowAndDrawsTheStatusBar) {
-  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", doorSys("COM0:", ""));
+  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", annLeeDoorSys("COM0:", ""));
   scenario.files["door.cfg"] = configFile("GAP", "NODE1", "9600");  // its message is wiped
   DoorRun run = runDoorInit(scenario);
   EXPECT_EQ(run.field("window"), "1,1,80,23");
@@ -36,7 +24,7 @@ TEST(DoorInit, ClearsTheScreenNarrowsTheWindowAndDrawsTheStatusBar) {
 }
 
 TEST(DoorExit, LocalCallGetsTheLongFarewellThenTheStatusRowsAreCleared) {
-  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", doorSys("COM0:", ""));
+  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", annLeeDoorSys("COM0:", ""));
   DoorRun run = runDoorInit(scenario);
   ASSERT_EQ(run.result.exitCode, 0);
   const Screen& screen = run.result.screen;
@@ -55,7 +43,7 @@ TEST(DoorExit, LocalCallGetsTheLongFarewellThenTheStatusRowsAreCleared) {
 }
 
 TEST(DoorExit, RemoteCallerWithCarrierGetsTheFarewellOnTheLine) {
-  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", doorSys("COM1:", "19200"));
+  Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", annLeeDoorSys("COM1:", "19200"));
   DoorRun run = runDoorInit(scenario);
   EXPECT_EQ(run.field("portOpen"), "1");
   EXPECT_EQ(run.field("portSpeed"), "19200");
@@ -75,7 +63,7 @@ TEST(DoorExit, NoFarewellWithoutACallerToSeeIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", doorSys(c.port, c.speed));
+    Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", annLeeDoorSys(c.port, c.speed));
     scenario.carrierDropAtMs = c.carrierDropAtMs;
     DoorRun run = runDoorInit(scenario);
     EXPECT_EQ(run.result.exitCode, 0);

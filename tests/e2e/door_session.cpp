@@ -1,8 +1,6 @@
 #include "door_session.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,13 +10,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include <libtelnet.h>
+
+#include "support/door_process.h"
 
 namespace {
 
@@ -34,11 +33,6 @@ void onTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
   if (event->type == TELNET_EV_SEND) session->callerSend(event->data.buffer, event->data.size);
 }
 
-int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void writeFile(const std::string& path, const std::string& content) {
   size_t slash = path.rfind('/');
   if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), 0755);
@@ -46,18 +40,6 @@ void writeFile(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
-
-int freeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 DoorSession::DoorSession(const std::map<std::string, std::string>& files, const std::vector<std::string>& args,
                          int inheritFd) {
@@ -88,13 +70,7 @@ DoorSession::DoorSession(const std::map<std::string, std::string>& files, const 
     if (inheritFd >= 0) fcntl(inheritFd, F_SETFD, 0);
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm", 1);
-    std::vector<std::string> argv{PARROTONE_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    execv(PARROTONE_BINARY, pointers.data());
-    _exit(127);
+    execDoor(args);
   }
 }
 
@@ -111,16 +87,11 @@ DoorSession::~DoorSession() {
 
 bool DoorSession::connectCaller(int port, bool telnet) {
   for (int attempt = 0; attempt < 200; ++attempt) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    int fd = connectLoopback(port);
+    if (fd >= 0) {
       attachCaller(fd, telnet);
       return true;
     }
-    close(fd);
     pumpOnce(50);  // keep the door's screen moving while it starts
   }
   return false;

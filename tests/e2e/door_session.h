@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/door_process.h"
 #include "support/terminal_screen.h"
 
 struct telnet_t;
@@ -56,6 +57,3 @@ class DoorSession {
   int socket_ = -1;
   telnet_t* telnet_ = nullptr;
 };
-
-// A TCP port on 127.0.0.1 that is free at the moment.
-int freeLoopbackPort();

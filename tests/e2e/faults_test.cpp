@@ -17,24 +17,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "loopback_door.h"
+#include "support/door_process.h"
+#include "support/dos_text.h"
+#include "support/loopback_door.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string doorSys() {
-  std::vector<std::string> lines(38, "0");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[3] = "1";
-  lines[9] = "Night Owl";
-  lines[18] = "60";
-  lines[19] = "GR";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
@@ -49,7 +38,7 @@ TEST(Faults, TerminationSignalsEndTheDoorThroughItsExitProcedure) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path dir(pattern);
     fs::create_directories(dir / "node1");
-    std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary) << doorSys();
+    std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary) << minimalDoorSys(1, "Night Owl");
     std::ofstream(dir / "door.cfg", std::ios::binary) << "GAP\r\nnode1\r\nThe Test BBS\r\nThe Sysop\r\n0\r\n";
 
     LoopbackDoor door;
@@ -77,13 +66,7 @@ int runWithCallerOnStdio(const std::vector<std::string>& args, const std::string
     dup2(pair[1], 1);
     dup2(errorFile.empty() ? pair[1] : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     setsid();  // no controlling terminal: the sysop's console is not there
-    std::vector<std::string> argv{PARROTONE_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    execv(PARROTONE_BINARY, pointers.data());
-    _exit(127);
+    execDoor(args);
   }
   close(pair[1]);
   int status = 0;

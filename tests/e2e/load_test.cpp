@@ -12,7 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "loopback_door.h"
+#include "play_game.h"
+#include "support/dos_text.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ std::string doorSys(const std::string& name) {
   lines[19] = "GR";
   lines[35] = name;
   lines[37] = "N";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+  return dosLines(lines);
 }
 
 struct Entry {

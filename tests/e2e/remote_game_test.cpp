@@ -14,22 +14,13 @@
 #include <vector>
 
 #include "door_session.h"
+#include "support/dos_text.h"
 
 namespace {
 
-std::string dosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 std::map<std::string, std::string> remoteCallFiles() {
   return {{"door.cfg", dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"})},
-          {"NODE1/DOOR.SYS",
-           dosLines({"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "John Smith", "Springfield, IL",
-                     "217-555-0101", "217-555-0199", "PASSWORD", "110", "42", "12/20/26", "3600", "45", "GR",
-                     "25", "Y", "1,2,3", "7", "12/31/99", "0", "0", "0", "0", "0", "C:\\FILES\\", "Z", "0",
-                     "0", "0", "Johnny", "00:05", "Y"})}};
+          {"NODE1/DOOR.SYS", johnSmithDoorSys("COM1:", "38400")}};
 }
 
 void expectSameScreens(const DoorSession& door, const char* when) {

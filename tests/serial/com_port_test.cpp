@@ -38,8 +38,8 @@ struct RecordingChip {
 
 void noHandler() {}
 
-struct DriverTest : ::testing::Test {
-  RecordingChip chip;
+// A closed port, a fresh door record, and the vectors and 8259s as at boot.
+struct FreshComTest : ::testing::Test {
   void SetUp() override {
     comPort = ComPort{};
     doorInfo = DoorInfo{};
@@ -47,6 +47,10 @@ struct DriverTest : ::testing::Test {
     picReset();
   }
   void TearDown() override { comClose(); }
+};
+
+struct DriverTest : FreshComTest {
+  RecordingChip chip;
   void openOnChip(int port, uint16_t base) {
     attachPortDevice(base, 8, PortDevice{RecordingChip::read, RecordingChip::write, &chip});
     comOpen(port);
@@ -156,15 +160,8 @@ TEST_F(DriverTest, WithoutAnOpenPortNothingTouchesTheHardware) {
 }
 
 // The interrupt path through the 16550A model and the 8259s.
-struct InterruptTest : ::testing::Test {
+struct InterruptTest : FreshComTest {
   FakeLine* line = nullptr;
-  void SetUp() override {
-    comPort = ComPort{};
-    doorInfo = DoorInfo{};
-    vectorsReset();
-    picReset();
-  }
-  void TearDown() override { comClose(); }
   void openOn(int port, int irq) {
     auto fake = std::make_unique<FakeLine>();
     line = fake.get();

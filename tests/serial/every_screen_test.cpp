@@ -8,16 +8,11 @@
 
 #include "host/caller_charset.h"
 #include "host/cp437_glyphs.h"
+#include "support/dos_text.h"
 #include "support/scenario.h"
 #include "support/terminal_screen.h"
 
 namespace {
-
-std::string lines(std::initializer_list<std::string> items) {
-  std::string text;
-  for (const std::string& item : items) text += item + "\r\n";
-  return text;
-}
 
 std::string utf8Of(const std::string& cp437) {
   std::string out;
@@ -44,12 +39,8 @@ std::string localRow(const Screen& screen, int y) {
 TEST(EveryScreen, ReachesTheCallerAndTheLastOneMatchesTheLocalScreen) {
   Scenario s;
   s.args = {"door.cfg"};
-  s.files["door.cfg"] = lines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"});
-  s.files["NODE1/DOOR.SYS"] =
-      lines({"COM2:", "19200", "8", "1", "19200", "Y", "Y", "Y", "Y", "John Smith", "Springfield, IL",
-             "217-555-0101", "217-555-0199", "PASSWORD", "110", "42", "12/20/26", "3600", "45", "GR",
-             "25", "Y", "1,2,3", "7", "12/31/99", "0", "0", "0", "0", "0", "C:\\FILES\\", "Z", "0", "0",
-             "0", "Johnny", "00:05", "Y"});
+  s.files["door.cfg"] = dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"});
+  s.files["NODE1/DOOR.SYS"] = johnSmithDoorSys("COM2:", "19200");
   s.caller = {{1'000, "\r"}, {5'000, "1"}, {10'000, "\r"}, {15'000, "2"}, {20'000, "\r"}, {25'000, "3"}};
   ScenarioResult r = runScenario(s);
   ASSERT_FALSE(r.crashed || r.timedOut) << r.report;

@@ -6,27 +6,18 @@
 
 #include "door/startup.h"
 #include "host/clock.h"
+#include "support/dos_text.h"
 #include "support/scenario.h"
 #include "term/key_input.h"
 #include "term/output.h"
 
 namespace {
 
-std::string lines(std::initializer_list<std::string> items) {
-  std::string text;
-  for (const std::string& item : items) text += item + "\r\n";
-  return text;
-}
-
 Scenario remoteCall() {
   Scenario s;
   s.args = {"door.cfg"};
-  s.files["door.cfg"] = lines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"});
-  s.files["NODE1/DOOR.SYS"] =
-      lines({"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "John Smith", "Springfield, IL",
-             "217-555-0101", "217-555-0199", "PASSWORD", "110", "42", "12/20/26", "3600", "45", "GR",
-             "25", "Y", "1,2,3", "7", "12/31/99", "0", "0", "0", "0", "0", "C:\\FILES\\", "Z", "0", "0",
-             "0", "Johnny", "00:05", "Y"});
+  s.files["door.cfg"] = dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"});
+  s.files["NODE1/DOOR.SYS"] = johnSmithDoorSys("COM1:", "38400");
   return s;
 }
 

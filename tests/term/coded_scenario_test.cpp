@@ -10,19 +10,10 @@
 #include "host/console.h"
 #include "host/process.h"
 #include "support/scenario.h"
+#include "term/door_window.h"
 #include "term/coded.h"
 
 namespace {
-
-// The door's window, and the call's time counted from now.
-void doorWindow() {
-  conWindow(1, 1, 80, 23);
-  conClear();
-  const TimeOfDay now = clockTime();
-  doorInfo.startHour = now.hour;
-  doorInfo.startMinute = now.minute;
-  doorInfo.startSecond = now.second;
-}
 
 ScenarioResult runCoded(Scenario s, void (*body)()) {
   s.entry = [body] {

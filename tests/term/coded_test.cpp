@@ -8,6 +8,7 @@
 #include "door/door_info.h"
 #include "host/console.h"
 #include "host/video.h"
+#include "term/door_window.h"
 #include "term/emulator.h"
 
 namespace {
@@ -16,11 +17,7 @@ class CodedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     doorInfo = DoorInfo{};
-    conWindow(1, 1, 80, 25);
-    conAttr = 0x07;
-    conClear();
-    conWindow(1, 1, 80, 23);
-    escapeBuffer.clear();
+    clearedDoorScreen();
     codedForeground = 0;
     codedBackground = 0;
   }

@@ -7,6 +7,7 @@
 
 #include "host/console.h"
 #include "host/video.h"
+#include "term/door_window.h"
 #include "term/output.h"
 
 namespace {
@@ -16,11 +17,7 @@ constexpr char kEsc = 0x1B;
 class EmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conWindow(1, 1, 80, 25);
-    conAttr = 0x07;
-    conClear();
-    conWindow(1, 1, 80, 23);
-    escapeBuffer.clear();
+    clearedDoorScreen();
     savedRow = 1;
     savedColumn = 1;
   }

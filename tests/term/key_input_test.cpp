@@ -10,22 +10,13 @@
 #include "host/keyboard.h"
 #include "host/process.h"
 #include "support/scenario.h"
+#include "term/door_window.h"
 
 namespace {
 
 constexpr int64_t kSecond = 1000;
 constexpr const char* kIdleMessage = "Keyboard input time has expired!";
 constexpr const char* kTimeMessage = "Sorry, your time has expired!";
-
-// The door's window, and the call's time counted from now.
-void doorWindow() {
-  conWindow(1, 1, 80, 23);
-  conClear();
-  const TimeOfDay now = clockTime();
-  doorInfo.startHour = now.hour;
-  doorInfo.startMinute = now.minute;
-  doorInfo.startSecond = now.second;
-}
 
 // Reads keys until the program ends, reporting each one.
 void readKeysForever() {

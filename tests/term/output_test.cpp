@@ -7,6 +7,7 @@
 #include "door/door_info.h"
 #include "host/console.h"
 #include "host/video.h"
+#include "term/door_window.h"
 #include "term/emulator.h"
 
 namespace {
@@ -15,11 +16,7 @@ class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     doorInfo = DoorInfo{};
-    conWindow(1, 1, 80, 25);
-    conAttr = 0x07;
-    conClear();
-    conWindow(1, 1, 80, 23);
-    escapeBuffer.clear();
+    clearedDoorScreen();
   }
   void TearDown() override { doorInfo = DoorInfo{}; }
 

@@ -11,6 +11,7 @@
 #include "host/process.h"
 #include "serial/com_port.h"
 #include "support/scenario.h"
+#include "term/door_window.h"
 #include "term/key_input.h"
 
 namespace {
@@ -18,12 +19,7 @@ namespace {
 constexpr const char* kCarrierMessage = "Loss of Carrier Detected!  Returning to BBS!";
 
 void remoteCall(int32_t baud) {
-  conWindow(1, 1, 80, 23);
-  conClear();
-  const TimeOfDay now = clockTime();
-  doorInfo.startHour = now.hour;
-  doorInfo.startMinute = now.minute;
-  doorInfo.startSecond = now.second;
+  doorWindow();
   doorInfo.baudRate = baud;
   doorInfo.comPort = 1;
   comOpen(1);

@@ -33,6 +33,8 @@ class LoopbackDoor {
   bool waitFor(const std::string& text, int timeoutMs);
   // What arrived between the ends of the last two successful waits.
   const std::string& lastStretch() const { return stretch_; }
+  // Takes what has arrived without waiting, so the door is never held back.
+  void readWaiting();
   void type(const std::string& keys);
   void hangUp();
   // The door's exit code, or -1 when it has not ended in time (it is then
@@ -57,11 +59,3 @@ class LoopbackDoor {
   std::string stretch_;
   int telnetState_ = 0;
 };
-
-// The digits the door lit for the caller (white on red) in text.
-std::string litDigits(const std::string& text);
-
-// Plays from the version screen's pause to the end of one game, scoring
-// target levels, up to the key that leaves the score table; false with the
-// reason in why.
-bool playGame(LoopbackDoor& door, int target, std::string& why);

@@ -1,8 +1,6 @@
-#include "loopback_door.h"
+#include "support/loopback_door.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,49 +8,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include "support/door_process.h"
 
 namespace {
 
 constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
-constexpr const char* kLitCell = "\x1b[0;1;37;41m";  // white on red: a lit key face
-
-int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// A connected pair of loopback TCP sockets: what a BBS accepted, and its caller.
-bool loopbackPair(int& accepted, int& caller) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  caller = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-  ok = ok && caller >= 0 && connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  accepted = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-  if (listener >= 0) close(listener);
-  return accepted >= 0;
-}
 
 // In the child: the standard streams, the line as descriptor 3, then the door.
-[[noreturn]] void execDoor(const std::string& dir, const std::vector<std::string>& args, const std::string& log,
-                           int line, const std::string& terminal) {
+[[noreturn]] void startInChild(const std::string& dir, const std::vector<std::string>& args, const std::string& log,
+                               int line, const std::string& terminal) {
   if (line != 3) {
     dup2(line, 3);
     close(line);
   }
   fcntl(3, F_SETFD, 0);
   if (terminal.empty()) {
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
+    redirectStdio(log);
   } else {
     setsid();
     int slave = open(terminal.c_str(), O_RDWR);  // becomes the controlling terminal
@@ -60,14 +31,10 @@ bool loopbackPair(int& accepted, int& caller) {
     setenv("TERM", "xterm", 1);
   }
   if (chdir(dir.c_str()) != 0) _exit(126);
-  std::vector<std::string> argv{PARROTONE_BINARY, "--com1=fd:3"};
+  std::vector<std::string> argv{"--com1=fd:3"};
   if (terminal.empty()) argv.push_back("--console=none");
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  execv(PARROTONE_BINARY, pointers.data());
-  _exit(127);
+  execDoor(argv);
 }
 
 }  // namespace
@@ -96,7 +63,7 @@ bool LoopbackDoor::start(const std::string& dir, const std::vector<std::string>&
     tcgetattr(terminal_, &terminalAtStart_);
   }
   pid_ = fork();
-  if (pid_ == 0) execDoor(dir, args, logFile, line, slave);
+  if (pid_ == 0) startInChild(dir, args, logFile, line, slave);
   close(line);
   return pid_ > 0;
 }
@@ -174,6 +141,12 @@ bool LoopbackDoor::waitFor(const std::string& text, int timeoutMs) {
   }
 }
 
+void LoopbackDoor::readWaiting() {
+  size_t before;
+  do before = received.size();
+  while (readSome(0) && received.size() > before);
+}
+
 void LoopbackDoor::type(const std::string& keys) {
   if (caller_ >= 0) (void)!send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL);
 }
@@ -195,41 +168,4 @@ int LoopbackDoor::waitExit(int timeoutMs) {
     if (!readSome(20)) usleep(20 * 1000);  // the caller keeps reading, so the door is never held back
   }
   return exitCode_;
-}
-
-std::string litDigits(const std::string& text) {
-  std::string digits;
-  const std::string lit(kLitCell);
-  for (size_t at = text.find(lit); at != std::string::npos; at = text.find(lit, at + 1)) {
-    const char c = at + lit.size() < text.size() ? text[at + lit.size()] : '\0';
-    if (c >= '1' && c <= '9') digits.push_back(c);
-  }
-  return digits;
-}
-
-bool playGame(LoopbackDoor& door, int target, std::string& why) {
-  constexpr int kStepMs = 60 * 1000;
-  auto fail = [&why](const std::string& reason) {
-    why = reason;
-    return false;
-  };
-  if (!door.waitFor("pause", kStepMs)) return fail("no version screen");
-  door.type(" 4");  // the menu's prompt takes the 4 that is already waiting
-  for (int level = 1;; ++level) {
-    if (!door.waitFor("(Computer's Turn)", kStepMs)) return fail("no computer's turn at level " + std::to_string(level));
-    if (!door.waitFor("(Your Turn)", kStepMs)) return fail("no caller's turn at level " + std::to_string(level));
-    const std::string digits = litDigits(door.lastStretch());
-    if (static_cast<int>(digits.size()) != level)
-      return fail("level " + std::to_string(level) + " lit " + std::to_string(digits.size()) + " cells");
-    if (level > target) {
-      door.type(std::string(1, static_cast<char>('1' + (digits[0] - '0') % 9)));  // any other digit
-      break;
-    }
-    door.type(digits);
-  }
-  if (!door.waitFor("(PRESS ENTER)", kStepMs)) return fail("no missed screen");
-  door.type("\r");
-  if (!door.waitFor("USERNAME", kStepMs) || !door.waitFor("(PRESS ENTER)", kStepMs)) return fail("no score table");
-  door.type("\r");
-  return true;
 }

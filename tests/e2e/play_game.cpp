@@ -1,0 +1,42 @@
+#include "play_game.h"
+
+namespace {
+constexpr const char* kLitCell = "\x1b[0;1;37;41m";  // white on red: a lit key face
+}  // namespace
+
+std::string litDigits(const std::string& text) {
+  std::string digits;
+  const std::string lit(kLitCell);
+  for (size_t at = text.find(lit); at != std::string::npos; at = text.find(lit, at + 1)) {
+    const char c = at + lit.size() < text.size() ? text[at + lit.size()] : '\0';
+    if (c >= '1' && c <= '9') digits.push_back(c);
+  }
+  return digits;
+}
+
+bool playGame(LoopbackDoor& door, int target, std::string& why) {
+  constexpr int kStepMs = 60 * 1000;
+  auto fail = [&why](const std::string& reason) {
+    why = reason;
+    return false;
+  };
+  if (!door.waitFor("pause", kStepMs)) return fail("no version screen");
+  door.type(" 4");  // the menu's prompt takes the 4 that is already waiting
+  for (int level = 1;; ++level) {
+    if (!door.waitFor("(Computer's Turn)", kStepMs)) return fail("no computer's turn at level " + std::to_string(level));
+    if (!door.waitFor("(Your Turn)", kStepMs)) return fail("no caller's turn at level " + std::to_string(level));
+    const std::string digits = litDigits(door.lastStretch());
+    if (static_cast<int>(digits.size()) != level)
+      return fail("level " + std::to_string(level) + " lit " + std::to_string(digits.size()) + " cells");
+    if (level > target) {
+      door.type(std::string(1, static_cast<char>('1' + (digits[0] - '0') % 9)));  // any other digit
+      break;
+    }
+    door.type(digits);
+  }
+  if (!door.waitFor("(PRESS ENTER)", kStepMs)) return fail("no missed screen");
+  door.type("\r");
+  if (!door.waitFor("USERNAME", kStepMs) || !door.waitFor("(PRESS ENTER)", kStepMs)) return fail("no score table");
+  door.type("\r");
+  return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A whole game played by a caller of the built door.
+
+#include <string>
+
+#include "support/loopback_door.h"
+
+// The digits the door lit for the caller (white on red) in text.
+std::string litDigits(const std::string& text);
+
+// Plays from the version screen's pause to the end of one game, scoring
+// target levels, up to the key that leaves the score table; false with the
+// reason in why.
+bool playGame(LoopbackDoor& door, int target, std::string& why);
