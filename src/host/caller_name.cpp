@@ -2,13 +2,13 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "host/caller_charset.h"
+#include "host/host_internal.h"
 #include "host/telnet_codec.h"
 
 namespace {
@@ -19,12 +19,6 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 // How long a client may take to send the LF or NUL that follows its CR.
 constexpr int kLineEndGraceMs = 200;
-
-int64_t nowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
 
 bool nameCharacter(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return true;
@@ -43,7 +37,7 @@ std::string trimmed(const std::string& text) {
 class Greeting : private TelnetCodec::Sink {
  public:
   Greeting(int socket, const GreetingSettings& settings)
-      : socket_(socket), settings_(settings), codec_(*this), deadline_(nowMs() + settings.timeoutMs) {}
+      : socket_(socket), settings_(settings), codec_(*this), deadline_(realMilliseconds() + settings.timeoutMs) {}
 
   std::string run() {
     codec_.start();
@@ -54,7 +48,7 @@ class Greeting : private TelnetCodec::Sink {
       line_.clear();
       entered_ = false;
       while (!entered_)
-        if (!readByte(deadline_ - nowMs())) return {};
+        if (!readByte(deadline_ - realMilliseconds())) return {};
       sendText("\r\n");
       if (!trimmed(line_).empty()) break;
     }
@@ -66,9 +60,9 @@ class Greeting : private TelnetCodec::Sink {
   // Takes one byte from the socket through the codec; false when the
   // caller is gone or the time is up.
   bool readByte(int64_t waitMs) {
-    int64_t until = nowMs() + waitMs;
+    int64_t until = realMilliseconds() + waitMs;
     for (;;) {
-      int64_t left = until - nowMs();
+      int64_t left = until - realMilliseconds();
       if (left <= 0) return false;
       pollfd p{socket_, POLLIN, 0};
       int ready = poll(&p, 1, static_cast<int>(left));

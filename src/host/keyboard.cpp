@@ -1,10 +1,10 @@
 #include "host/keyboard.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "host/host_internal.h"
 #include "host/key_decoder.h"
 #include "host/key_terminfo.h"
 #include "host/machine.h"
@@ -26,12 +26,6 @@ int decoderFd = -1;  // the terminal whose sequences the decoder knows
 // Drawing waits at most this long while the program polls the keyboard.
 constexpr int64_t kFlushIntervalMs = 15;
 int64_t lastFlushMs = 0;
-
-int64_t realMilliseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Both codes of an extended key go in, or neither.
 void pushKeys(const KeyCodes& keys) {

@@ -1,11 +1,11 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "host/host_internal.h"
 #include "host/line_kinds.h"
 #include "host/stream_line.h"
 
@@ -41,12 +41,6 @@ void applyLineControl(termios& mode, uint8_t lineControl) {
   }
 }
 
-int64_t monotonicMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
-
 // A real serial port: the divisor and the frame program termios, DCD and
 // CTS come from the modem lines and DTR and RTS go to them. Hang-up on
 // close is off, so DTR stays up as the driver leaves it and the BBS keeps
@@ -58,7 +52,7 @@ class SerialDeviceLine : public StreamLine {
 
   void service() override {
     StreamLine::service();
-    int64_t now = monotonicMs();
+    int64_t now = realMilliseconds();
     if (now != lastModemRead_) readModemLines(now);
   }
   bool carrier() override { return StreamLine::carrier() && (modemBits_ & TIOCM_CAR); }
@@ -85,7 +79,7 @@ class SerialDeviceLine : public StreamLine {
  protected:
   bool openDescriptors(int& in, int& out) override {
     in = out = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (in >= 0) readModemLines(monotonicMs());
+    if (in >= 0) readModemLines(realMilliseconds());
     return in >= 0;
   }
   bool ownsDescriptors() const override { return true; }
