@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "host/console.h"
+#include "host/pc/console.h"
 #include "game/screens.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "host/clock.h"
-#include "host/keyboard.h"
-#include "host/machine.h"
+#include "host/pc/clock.h"
+#include "host/pc/keyboard.h"
+#include "host/host_start.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <csignal>
 #include <cstdio>
 
-#include "door/door_info.h"
-#include "host/clock.h"
-#include "host/console.h"
-#include "host/machine.h"
+#include "base/door_info.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
+#include "host/host_start.h"
 #include "term/key_input.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door_info.h"
-#include "host/line_kinds.h"
-#include "host/ports.h"
-#include "host/serial_ports.h"
+#include "base/door_info.h"
+#include "host/lines/line_kinds.h"
+#include "host/pc/ports.h"
+#include "host/pc/serial_ports.h"
 #include "serial/com_port.h"
 #include "support/in_process.h"
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "door/door_info.h"
-#include "host/console.h"
+#include "base/door_info.h"
+#include "host/pc/console.h"
 #include "term/coded.h"
 #include "term/emulator.h"
 

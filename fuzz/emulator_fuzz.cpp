@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/console.h"
+#include "host/pc/console.h"
 #include "term/emulator.h"
 
 namespace {

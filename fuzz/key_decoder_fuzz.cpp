@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/key_decoder.h"
+#include "host/console/key_decoder.h"
 
 namespace {
 

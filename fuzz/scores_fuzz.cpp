@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "game/play.h"
 #include "game/scores.h"
 #include "support/in_process.h"

@@ -1,7 +1,8 @@
-#include "game/flow.h"
-#include "host/machine.h"
+#include "game/main_flow.h"
+#include "host/host_start.h"
 
 int main(int argc, char** argv) {
-  hostStart(argc, argv);
+  const HostStart start = hostStart(argc, argv);
+  if (start.outcome != HostStart::Outcome::Run) return hostStartReport(start);
   parrotoneMain();
 }

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "door/startup.h"
-#include "host/console.h"
+#include "host/pc/console.h"
 #include "support/in_process.h"
 
 namespace {

@@ -10,10 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "door/door_info.h"
-#include "host/console.h"
-#include "host/files.h"
-#include "host/video.h"
+#include "base/door_info.h"
+#include "door/startup.h"
+#include "host/pc/console.h"
+#include "host/dos/files.h"
+#include "host/pc/video.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ InProcessOutcome runInProcess(const VirtualPcSetup& setup, void (*entry)()) {
   outcome = InProcessOutcome{};
   if (setjmp(backToRunner) == 0) {
     virtualPcInstall(setup, programEnded);
+    doorInstallHooks();
     freshProgramState();
     entry();
     outcome.returned = true;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/virtual_pc.h"
+#include "support/virtual_pc.h"
 
 struct InProcessOutcome {
   bool returned = false;  // the entry came back without ending the program

@@ -1,4 +1,4 @@
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
 #include "door/whole_number.h"

@@ -1,11 +1,11 @@
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
-#include "host/console.h"
-#include "host/files.h"
-#include "host/process.h"
+#include "host/pc/console.h"
+#include "host/dos/files.h"
+#include "host/dos/process.h"
 #include "term/text_helpers.h"
 
 namespace {

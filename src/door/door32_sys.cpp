@@ -1,4 +1,4 @@
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
 #include "door/startup_error.h"
@@ -34,8 +34,8 @@ void setConnection(int32_t commType, int32_t baudRate) {
 // A line named on the command line wins over the handle in the file.
 void connectTelnetSocket(int32_t handle) {
   if (comLineNamed(1)) return;
-  if (!isOpenSocket(handle)) door32Error("\xFE ERROR: No open socket for the handle in file: ");
-  connectComToSocket(1, handle);
+  if (!isOpenSocket(handle) || !connectComToSocket(1, handle))
+    door32Error("\xFE ERROR: No open socket for the handle in file: ");
 }
 }  // namespace
 

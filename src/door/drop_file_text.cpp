@@ -1,6 +1,6 @@
 #include "door/drop_file_text.h"
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
 

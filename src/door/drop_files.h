@@ -2,7 +2,7 @@
 // The drop-file readers: each fills its fields of doorInfo or reports on
 // the local console and ends the program.
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 void readDoorSys();
 void readDorinfo();

@@ -1,4 +1,4 @@
 #include "door/startup.h"
-#include "host/files.h"
+#include "host/dos/files.h"
 
 bool fileExists(const Str255& name) { return !name.empty() && canOpenReadWrite(name); }

@@ -1,11 +1,11 @@
 #include <cstdint>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
 #include "door/startup.h"
 #include "door/whole_number.h"
-#include "host/files.h"
+#include "host/dos/files.h"
 
 namespace {
 const DropFileNames kPcboard = {"pcboard.sys", "pcboard.sys", "PCBOARD.SYS",

@@ -1,15 +1,17 @@
 #include "door/startup.h"
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/startup_error.h"
 #include "door/whole_number.h"
-#include "host/clock.h"
-#include "host/console.h"
-#include "host/process.h"
-#include "host/video.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
+#include "host/dos/process.h"
+#include "host/pc/video.h"
 #include "serial/com_port.h"
 #include "sysop/status_line.h"
+#include "sysop/sysop_keys.h"
 #include "term/output.h"
+#include "term/sysop_hooks.h"
 
 namespace {
 void setFirstName() {
@@ -70,7 +72,10 @@ void writeFarewell(bool longForm) {
 }
 }  // namespace
 
+void doorInstallHooks() { sysopHooks = {sysopKey, statusLine}; }
+
 void doorInit() {
+  doorInstallHooks();
   doorInfo.configOk = false;
   setExitProcedure(doorExit);
   if (displayModeAtStart() == 7) videoSegment = 0xB000;

@@ -1,9 +1,12 @@
 #pragma once
 // Bringing the door up and taking it down.
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 void doorInit();
+// Gives the terminal layer the sysop console's hot keys and status bar;
+// doorInit does it first.
+void doorInstallHooks();
 void readConfig();
 void doorExit();
 // True when the name is not empty and names a file that can be opened for

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up errors: shown on the local console only, then the program ends.
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 // Messages start with "\xFE " (CP437's small square and a blank).
 // Two BELs, the parts of the message, CR LF on the local console; then the

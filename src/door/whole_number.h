@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 // The text as a decimal number: leading blanks, an optional sign, then
 // digits and nothing else. Any other text gives 0; a number beyond 32 bits

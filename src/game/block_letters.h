@@ -2,7 +2,7 @@
 // Words in four-row block letters: a red top row, a white and a light grey
 // row, and a blue band beneath with the letters' shadow in it.
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 constexpr int kBlockLetterRows = 4;
 

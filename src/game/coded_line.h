@@ -1,7 +1,7 @@
 #pragma once
 // Building the coded lines that make up the game's fixed screens.
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 // CP437 box, block and shade characters of the screens.
 namespace glyph {

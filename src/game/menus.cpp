@@ -1,9 +1,12 @@
+#include "game/menus.h"
+
 #include <iterator>
 
-#include "game/flow.h"
 #include "game/play.h"
 #include "game/screens.h"
-#include "host/process.h"
+#include "game/spinner.h"
+#include "game/version_screen.h"
+#include "host/dos/process.h"
 #include "term/coded.h"
 #include "term/output.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/scores.h"
 #include "game/screens.h"
-#include "host/clock.h"
+#include "host/pc/clock.h"
 #include "term/coded.h"
 #include "term/key_input.h"
 #include "term/output.h"

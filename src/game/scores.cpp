@@ -1,10 +1,10 @@
 #include "game/scores.h"
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "game/play.h"
 #include "game/screens.h"
-#include "host/files.h"
-#include "host/process.h"
+#include "host/dos/files.h"
+#include "host/dos/process.h"
 #include "term/coded.h"
 #include "term/key_input.h"
 #include "term/output.h"

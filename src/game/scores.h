@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 struct ScoreEntry {
   int16_t score = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The game's full screens and centred lines.
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 void drawBanner();
 void drawMenuFrame();

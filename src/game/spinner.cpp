@@ -1,5 +1,6 @@
-#include "game/flow.h"
-#include "host/clock.h"
+#include "game/spinner.h"
+
+#include "host/pc/clock.h"
 #include "term/coded.h"
 #include "term/key_input.h"
 #include "term/key_watch.h"

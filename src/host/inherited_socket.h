@@ -9,5 +9,6 @@ bool isOpenSocket(int32_t handle);
 // True when the host options name the port's line (--comN=...).
 bool comLineNamed(int port);
 // Connects the port to the socket, with the host options' telnet and
-// character set; the port must not have been used yet.
-void connectComToSocket(int port, int32_t handle);
+// character set; the port must not have been used yet. False when the
+// handle is no open descriptor.
+bool connectComToSocket(int port, int32_t handle);

@@ -1,22 +1,28 @@
 #pragma once
-// The host options that come before the door's own arguments.
+// The host options that come before the door's own arguments, parsed once
+// into typed values.
 
 #include <string>
 
-enum class ConsoleMode { Auto, Tty, None };
-enum class TelnetMode { Auto, On, Off };
-enum class CallerCharset { Cp437, Utf8 };
+#include "base/command_line.h"
+#include "host/console/terminal.h"
+#include "host/lines/line_settings.h"
+#include "host/lines/line_spec.h"
 
 struct HostOptions {
-  std::string com[5];  // com[1]..com[4]: "stdio", "fd:N", "listen:[ADDR:]PORT",
-                       // "connect:HOST:PORT" or a device path; empty: the default
+  LineSpec com[5];  // com[1]..com[4]; Kind::Default: stdio or /dev/ttySn
   TelnetMode telnet = TelnetMode::Auto;
   CallerCharset charset = CallerCharset::Cp437;
   ConsoleMode console = ConsoleMode::Auto;
+
+  LineSettings lineSettings() const { return {telnet, charset}; }
 };
 
+// The options the host was started with.
 extern HostOptions hostOptions;
 
-// Descriptors that wake the host from an idle wait when readable.
-void addWakeDescriptor(int fd);
-void removeWakeDescriptor(int fd);
+// Parses the host options at the front of argv into options.
+CommandLine parseHostOptions(int argc, char** argv, HostOptions& options);
+
+// The --help text.
+std::string hostUsage();

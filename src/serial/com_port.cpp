@@ -8,8 +8,8 @@
 // the local screen alone.
 #include "serial/com_port.h"
 
-#include "door/door_info.h"
-#include "host/clock.h"
+#include "base/door_info.h"
+#include "host/pc/clock.h"
 
 ComPort comPort;
 

@@ -2,14 +2,16 @@
 
 #include <optional>
 
-#include "door/door_info.h"
-#include "host/clock.h"
-#include "host/console.h"
-#include "host/keyboard.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "base/keys.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
+#include "host/pc/keyboard.h"
+#include "host/dos/process.h"
 #include "serial/com_port.h"
 #include "sysop/screen_copy.h"
 #include "sysop/status_line.h"
+#include "term/call_time.h"
 #include "sysop/sysop_keys.h"
 #include "term/key_input.h"
 #include "term/output.h"
@@ -18,10 +20,8 @@ bool chatActive = false;
 
 namespace {
 
-constexpr char kBackspace = 8;
-constexpr char kFormFeed = 12;
-constexpr char kReturn = 13;
-constexpr char kEscape = 27;
+using ctrl::kBackspace, ctrl::kFormFeed, ctrl::kReturn;
+using ctrl::kEsc;
 constexpr char kBlank = ' ';
 const Str255 kRubOut = "\b \b";
 
@@ -88,7 +88,7 @@ bool splitChatKey(ChatSide side, char key) {
     doorSetColor(colourOf(side), 0);
     doorGotoXY(colOf(side), rowOf(side));
   }
-  if (side == ChatSide::Sysop && key == kEscape) return false;
+  if (side == ChatSide::Sysop && key == kEsc) return false;
   int16_t& col = colOf(side);
   if (key == kReturn || (key == kBlank && col == 79)) {
     newLine(side);
@@ -120,10 +120,9 @@ void splitChat() {
     if (!kbdPressed() && !(isRemoteCall() && comCharReady())) continue;
     // A key belongs to the sysop only when it came from the local keyboard,
     // so nothing the caller types can end the chat.
-    localKeyPassed = false;
-    const char key = doorReadKey();
-    const ChatSide side = localKeyPassed ? ChatSide::Sysop : ChatSide::Caller;
-    if (!splitChatKey(side, key)) return;
+    const KeyPress press = doorReadKeyPress();
+    const ChatSide side = press.local ? ChatSide::Sysop : ChatSide::Caller;
+    if (!splitChatKey(side, press.key)) return;
   }
 }
 
@@ -156,7 +155,7 @@ void plainChat() {
     if (kbdPressed()) {
       doorSetColor(15, 0);
       const char key = sysopKey();
-      if (key == kEscape) break;
+      if (key == kEsc) break;
       if (key != 0) plainChatKey(key);
     }
     if (isRemoteCall() && comCharReady()) {

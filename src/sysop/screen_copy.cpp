@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "door/door_info.h"
-#include "host/bios.h"
-#include "host/ports.h"
-#include "host/video.h"
+#include "base/door_info.h"
+#include "host/pc/bios.h"
+#include "host/pc/ports.h"
+#include "host/pc/video.h"
 #include "term/output.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "sysop/status_line.h"
 
-#include "door/door_info.h"
-#include "host/bios.h"
-#include "host/clock.h"
-#include "host/console.h"
+#include "base/door_info.h"
+#include "term/call_time.h"
+#include "host/pc/bios.h"
+#include "host/pc/console.h"
 #include "term/text_helpers.h"
 
 bool statusBarOn = true;
@@ -13,7 +13,6 @@ uint16_t savedCursorShape = 0xFFFF;
 namespace {
 constexpr uint8_t kBarAttribute = 0x70;
 constexpr uint16_t kHiddenCursorShape = 0x2000;
-constexpr int32_t kSecondsPerDay = 86400;
 
 // Blanks on the left up to three characters; a longer number is not cut.
 Str255 rightAligned3(int32_t value) {
@@ -87,23 +86,6 @@ void statusLine(bool redraw) {
   conAttr = attribute;
   showCursor();
 }
-
-int32_t secondsOfDay() {
-  TimeOfDay now = clockTime();
-  return now.hour * 3600 + now.minute * 60 + now.second;
-}
-
-int32_t secondsSince(int32_t start) {
-  int32_t now = secondsOfDay();
-  return now < start ? now + kSecondsPerDay - start : now - start;
-}
-
-int16_t minutesUsed() {
-  int32_t start = doorInfo.startHour * 3600 + doorInfo.startMinute * 60 + doorInfo.startSecond;
-  return static_cast<int16_t>(secondsSince(start) / 60);
-}
-
-int16_t minutesLeft() { return static_cast<int16_t>(doorInfo.minutesAllowed - minutesUsed()); }
 
 void hideCursor() {
   readCursorShapeOnce();

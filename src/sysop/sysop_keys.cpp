@@ -2,14 +2,13 @@
 
 #include <cstdint>
 
-#include "door/door_info.h"
-#include "host/keyboard.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "base/keys.h"
+#include "host/pc/keyboard.h"
+#include "host/dos/process.h"
 #include "sysop/chat.h"
 #include "sysop/dos_shell.h"
 #include "sysop/status_line.h"
-
-bool localKeyPassed = false;
 
 namespace {
 
@@ -48,10 +47,7 @@ void hotKey(char scanCode) {
 
 char sysopKey() {
   const char key = kbdRead();
-  if (key != 0) {
-    localKeyPassed = true;
-    return key;
-  }
+  if (key != 0) return key;
   hotKey(kbdRead());
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "term/bad_words.h"
 
-#include "host/files.h"
+#include "host/dos/files.h"
 #include "term/coded.h"
 #include "term/output.h"
 

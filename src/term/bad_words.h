@@ -2,7 +2,7 @@
 // Word masking for coded text: while the bad-word file exists in the current
 // directory, the words it held when it was named are written as asterisks.
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 constexpr int kBadWordCount = 29;
 

@@ -4,8 +4,8 @@
 
 #include "term/coded.h"
 
-#include "door/door_info.h"
-#include "host/clock.h"
+#include "base/door_info.h"
+#include "host/pc/clock.h"
 #include "term/bad_words.h"
 #include "term/key_input.h"
 #include "term/output.h"

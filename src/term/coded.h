@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 extern int16_t codedForeground;
 extern int16_t codedBackground;

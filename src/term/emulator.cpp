@@ -1,31 +1,29 @@
-// The local ANSI emulator. The state is the length of escapeBuffer: empty is
-// plain text, ESC alone is Escape, ESC "[" is Bracket, and anything longer
-// is a sequence collecting its parameters.
+// The local ANSI emulator: a state machine over the bytes sent to the
+// caller. escapeBuffer holds the sequence collected so far: ESC in the
+// Escape state, ESC "[" in Bracket, ESC "[" and the parameters in
+// Parameters.
 
 #include "term/emulator.h"
 
-#include "host/console.h"
+#include "base/attribute.h"
+#include "base/keys.h"
+#include "host/pc/console.h"
 
+EscapeState escapeState = EscapeState::Text;
 Str255 escapeBuffer;
 int16_t savedRow = 1;
 int16_t savedColumn = 1;
 
 namespace {
 
-constexpr char kEsc = 0x1B;
+using ctrl::kEsc;
 
-enum EmulatorState { kText, kEscape, kBracket, kParameters };
-
-EmulatorState currentState() {
-  switch (escapeBuffer.length()) {
-    case 0: return kText;
-    case 1: return kEscape;
-    case 2: return kBracket;
-    default: return kParameters;
-  }
+void collect(char ch, EscapeState next) {
+  escapeBuffer.append(ch);  // lost when the buffer is full
+  escapeState = next;
 }
 
-void resetSequence() { escapeBuffer.clear(); }
+void resetSequence() { emulatorReset(); }
 
 // Targets keep only their low 8 bits, as a byte-wide position would; the
 // console ignores a position outside the window.
@@ -54,15 +52,15 @@ struct ControlAction {
 };
 
 constexpr ControlAction kTextControls[] = {
-    {kEsc, [] { escapeBuffer = Str255::ofChar(kEsc); }},
+    {kEsc, [] { collect(kEsc, EscapeState::Escape); }},
     {0x00, [] {}},
-    {0x08, eraseLeft},
-    {0x7F, eraseLeft},
-    {0x09, tabToNextStop},
-    {0x0C, conClear},
+    {ctrl::kBackspace, eraseLeft},
+    {ctrl::kDelete, eraseLeft},
+    {ctrl::kTab, tabToNextStop},
+    {ctrl::kFormFeed, conClear},
 };
 
-void textState(char ch) {
+void textStep(char ch) {
   for (const ControlAction& control : kTextControls) {
     if (control.ch == ch) {
       control.action();
@@ -75,9 +73,9 @@ void textState(char ch) {
 // Escape state: only "[" continues a sequence; anything else shows the ESC
 // glyph and the character as they are. A second ESC starts a new sequence.
 
-void escapeState(char ch) {
+void escapeStep(char ch) {
   if (ch == '[') {
-    escapeBuffer.append(ch);
+    collect(ch, EscapeState::Bracket);
     return;
   }
   conWriteChar(kEsc);
@@ -104,9 +102,9 @@ constexpr ControlAction kBracketFinals[] = {
     {'D', [] { moveCursorBy(-1, 0); }},
 };
 
-void bracketState(char ch) {
+void bracketStep(char ch) {
   if (isDigit(ch)) {
-    escapeBuffer.append(ch);
+    collect(ch, EscapeState::Parameters);
     return;
   }
   resetSequence();
@@ -145,9 +143,6 @@ void eraseDisplay(const Str255& parameters) {
   if (firstNumber(parameters) == 2) conClear();
 }
 
-// PC colour numbers in ANSI colour order (red and blue, brown and cyan swap).
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void applyColourParameter(uint16_t n) {
   if (n == 0) {
     conAttr = 0x07;
@@ -156,9 +151,9 @@ void applyColourParameter(uint16_t n) {
   } else if (n == 5) {
     conAttr |= 0x80;
   } else if (n >= 30 && n <= 37) {
-    conAttr = static_cast<uint8_t>((conAttr & ~0x07) | kAnsiToPc[n - 30]);
+    conAttr = static_cast<uint8_t>((conAttr & ~0x07) | pcColourOfAnsi(n - 30));
   } else if (n >= 40 && n <= 47) {
-    conAttr = static_cast<uint8_t>((conAttr & ~0x70) | (kAnsiToPc[n - 40] << 4));
+    conAttr = static_cast<uint8_t>((conAttr & ~0x70) | (pcColourOfAnsi(n - 40) << 4));
   }
 }
 
@@ -189,9 +184,9 @@ constexpr ParameterAction kParameterFinals[] = {
     {'m', selectColours},
 };
 
-void parametersState(char ch) {
+void parametersStep(char ch) {
   if (isDigit(ch) || ch == ';') {
-    escapeBuffer.append(ch);  // lost when the buffer is full
+    collect(ch, EscapeState::Parameters);
     return;
   }
   Str255 parameters = escapeBuffer.substr(2);
@@ -205,12 +200,17 @@ void parametersState(char ch) {
   }
 }
 
-constexpr void (*kStateHandlers[])(char) = {textState, escapeState, bracketState,
-                                             parametersState};
+constexpr void (*kStateHandlers[])(char) = {textStep, escapeStep, bracketStep,
+                                             parametersStep};
 
 }  // namespace
 
-void emulatorPutChar(char ch) { kStateHandlers[currentState()](ch); }
+void emulatorPutChar(char ch) { kStateHandlers[static_cast<int>(escapeState)](ch); }
+
+void emulatorReset() {
+  escapeBuffer.clear();
+  escapeState = EscapeState::Text;
+}
 
 void localWrite(const Str255& text) {
   for (int i = 0; i < text.length(); ++i) emulatorPutChar(text[i]);

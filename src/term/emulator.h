@@ -4,13 +4,18 @@
 
 #include <cstdint>
 
-#include "host/str255.h"
+#include "base/str255.h"
 
+enum class EscapeState { Text, Escape, Bracket, Parameters };
+extern EscapeState escapeState;
+// The escape sequence collected so far, starting with ESC.
 extern Str255 escapeBuffer;
 extern int16_t savedRow;
 extern int16_t savedColumn;
 
 void emulatorPutChar(char ch);
+// Drops a half-collected sequence: back to plain text.
+void emulatorReset();
 void localWrite(const Str255& text);
 
 bool isDigit(char ch);

@@ -4,27 +4,27 @@
 
 #include "term/key_input.h"
 
-#include "door/door_info.h"
-#include "host/clock.h"
-#include "host/keyboard.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "base/keys.h"
+#include "host/dos/process.h"
+#include "host/pc/clock.h"
+#include "host/pc/keyboard.h"
 #include "serial/com_port.h"
-#include "sysop/status_line.h"
-#include "sysop/sysop_keys.h"
 #include "term/key_watch.h"
 #include "term/output.h"
+#include "term/sysop_hooks.h"
 
 namespace {
 
 constexpr int32_t kTicksPerSecond = 18;
-constexpr char kEsc = 0x1B;
+using ctrl::kEsc;
 
 // Waits for a caller byte or a local key with the watchdogs running. Returns
 // the caller's byte, or -1 when a local key is waiting.
 int waitForInput() {
   KeyWatch watch;
   keyWatchStart(watch);
-  statusLine(false);
+  sysopHooks.statusLine(false);
   keyWatchCarrier();
   for (;;) {
     if (kbdPressed()) return -1;
@@ -38,14 +38,16 @@ int waitForInput() {
 
 }  // namespace
 
-char doorReadKey() {
+KeyPress doorReadKeyPress() {
   for (;;) {
     const int callerByte = waitForInput();
-    if (callerByte >= 0) return static_cast<char>(callerByte);
-    const char key = sysopKey();
-    if (key != 0) return key;
+    if (callerByte >= 0) return {static_cast<char>(callerByte), false};
+    const char key = sysopHooks.sysopKey();
+    if (key != 0) return {key, true};
   }
 }
+
+char doorReadKey() { return doorReadKeyPress().key; }
 
 bool doorKeyWaiting() {
   if (kbdPressed()) return true;

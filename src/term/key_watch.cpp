@@ -1,11 +1,12 @@
 #include "term/key_watch.h"
 
-#include "door/door_info.h"
-#include "host/clock.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "host/pc/clock.h"
+#include "host/dos/process.h"
 #include "serial/com_port.h"
-#include "sysop/status_line.h"
+#include "term/call_time.h"
 #include "term/output.h"
+#include "term/sysop_hooks.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void keyWatchCarrier() {
 
 void keyWatchCheck(KeyWatch& watch) {
   if (secondsSince(watch.periodStart) > kPeriodSeconds) {
-    statusLine(false);
+    sysopHooks.statusLine(false);
     watch.periodStart = secondsOfDay();
     if (++watch.idlePeriods == kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
   }

@@ -4,23 +4,20 @@
 
 #include "term/output.h"
 
-#include "door/door_info.h"
-#include "host/console.h"
+#include "base/attribute.h"
+#include "base/door_info.h"
+#include "base/keys.h"
+#include "host/pc/console.h"
 #include "serial/com_port.h"
-#include "sysop/status_line.h"
 #include "term/emulator.h"
+#include "term/sysop_hooks.h"
 #include "term/text_helpers.h"
 
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr char kBell = 0x07;
-constexpr char kFormFeed = 0x0C;
+using ctrl::kBell, ctrl::kEsc, ctrl::kFormFeed;
 
-// ANSI colour numbers, indexed by the PC colour of bits 0-2.
-constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
-uint8_t attributeOf(int fg, int bg) { return static_cast<uint8_t>((bg << 4) | fg); }
+char ansiDigit(int pcColour) { return static_cast<char>('0' + ansiColourOf(pcColour)); }
 
 void sendToCaller(const Str255& text) {
   if (isRemoteCall()) comSend(text);
@@ -64,7 +61,7 @@ void doorClearScreen() {
     doorWrite(Str255::ofChar(kEsc) + "[2J");
   else
     doorWrite(Str255::ofChar(kFormFeed));
-  statusLine(false);
+  sysopHooks.statusLine(false);
 }
 
 void doorGotoXY(int column, int row) {
@@ -72,14 +69,14 @@ void doorGotoXY(int column, int row) {
   doorWrite(Str255::ofChar(kEsc) + "[" + signedDecimal(row) + ";" + signedDecimal(column) + "H");
 }
 
-Str255 ansiColorSequence(uint8_t attribute) {
+Str255 ansiColorSequence(Attribute attribute) {
   Str255 sequence = Str255::ofChar(kEsc) + "[0";
   if (attribute & 0x80) sequence.append(";5");
   if (attribute & 0x08) sequence.append(";1");
   sequence.append(";3");
-  sequence.append(kAnsiColour[attribute & 0x07]);
+  sequence.append(ansiDigit(attribute & 0x07));
   sequence.append(";4");
-  sequence.append(kAnsiColour[(attribute >> 4) & 0x07]);
+  sequence.append(ansiDigit((attribute >> 4) & 0x07));
   sequence.append('m');
   return sequence;
 }

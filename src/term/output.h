@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "host/str255.h"
+#include "base/attribute.h"
+#include "base/str255.h"
 
 void doorWrite(const Str255& text);
 void doorWriteLn(const Str255& text);
@@ -14,5 +15,5 @@ int doorForeground();
 int doorBackground();
 void doorClearScreen();
 void doorGotoXY(int column, int row);
-Str255 ansiColorSequence(uint8_t attribute);
+Str255 ansiColorSequence(Attribute attribute);
 void localSetColor(int fg, int bg);

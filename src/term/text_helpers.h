@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/str255.h"
+#include "base/str255.h"
 
 // Decimal digits with a leading minus sign for a negative value.
 Str255 signedDecimal(int32_t value);

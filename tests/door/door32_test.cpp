@@ -7,7 +7,7 @@
 #include "door/door_run.h"
 #include "door/startup.h"
 #include "host/options.h"
-#include "host/process.h"
+#include "host/dos/process.h"
 #include "term/output.h"
 
 namespace {
@@ -124,7 +124,7 @@ TEST(Door32Sys, Messages) {
 }
 
 TEST(Door32Sys, LineNamedOnTheCommandLineWinsOverTheHandle) {
-  DoorRun run = readDoor32File(door32Lines("2", -1, "0"), [] { hostOptions.com[1] = "stdio"; });
+  DoorRun run = readDoor32File(door32Lines("2", -1, "0"), [] { hostOptions.com[1].kind = LineSpec::Kind::Stdio; });
   expectFields(run, {{"comPort", "1"}, {"baudRate", "38400"}, {"userName", "Jane Doe"}});
 }
 

@@ -2,12 +2,12 @@
 
 #include <sstream>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/startup.h"
-#include "host/console.h"
-#include "host/process.h"
-#include "host/ports.h"
-#include "host/video.h"
+#include "host/pc/console.h"
+#include "host/dos/process.h"
+#include "host/pc/ports.h"
+#include "host/pc/video.h"
 #include "serial/com_port.h"
 
 namespace {

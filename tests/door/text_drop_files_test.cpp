@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door_run.h"
-#include "host/files.h"
+#include "host/dos/files.h"
 
 namespace {
 using Lines = std::vector<std::string>;

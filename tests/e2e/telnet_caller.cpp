@@ -8,7 +8,7 @@
 
 #include <libtelnet.h>
 
-#include "host/cp437_glyphs.h"
+#include "base/cp437_glyphs.h"
 
 namespace {
 

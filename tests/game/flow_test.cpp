@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "game/flow.h"
 #include "game/game_fixtures.h"
-#include "host/console.h"
+#include "game/spinner.h"
+#include "host/pc/console.h"
 #include "term/output.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "game/game_fixtures.h"
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "game/play.h"
-#include "host/clock.h"
-#include "host/console.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
 
 Scenario localLogon(const std::string& player) {
   Scenario s;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "game/game_fixtures.h"
 #include "game/play.h"
 #include "game/scores.h"
-#include "host/console.h"
+#include "host/pc/console.h"
 
 namespace {
 

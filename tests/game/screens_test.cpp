@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "game/game_fixtures.h"
 #include "game/screens.h"
-#include "host/console.h"
+#include "host/pc/console.h"
 
 namespace {
 

@@ -3,25 +3,27 @@
 
 #include <unistd.h>
 
-#include "host/machine.h"
+#include "host/pc/backend.h"
+#include "host/real_backend.h"
 
 namespace {
 
 TEST(Idle, OnlyARunOfPollsBlocksNotAOneOffReadAfterWork) {
-  hostActivity();
+  installRealBackend();
+  backend().activity();
   const int64_t before = hostIdleWaits();
   for (int i = 0; i < 20; ++i) {
     usleep(2000);  // the program works between two polls
-    hostIdlePoll();
+    backend().idlePoll();
   }
   EXPECT_EQ(hostIdleWaits(), before);
 
   for (int i = 0; i < 1000000 && hostIdleWaits() == before; ++i) {
-    hostIdleWakeBy(0);  // a moment already past: the wait returns at once
-    hostIdlePoll();
+    backend().wakeBy(0);  // a moment already past: the wait returns at once
+    backend().idlePoll();
   }
   EXPECT_EQ(hostIdleWaits(), before + 1);
-  hostActivity();
+  backend().activity();
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "door/door_info.h"
-#include "fake_line.h"
-#include "host/host_internal.h"
-#include "host/pic.h"
-#include "host/serial_ports.h"
+#include "base/door_info.h"
+#include "support/fake_line.h"
+#include "host/pc/ports.h"
+#include "host/pc/pic.h"
+#include "host/pc/serial_ports.h"
 
 namespace {
 

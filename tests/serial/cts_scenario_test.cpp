@@ -2,7 +2,7 @@
 // the send budget of 2160 clock ticks passes in virtual time.
 #include <gtest/gtest.h>
 
-#include "host/clock.h"
+#include "host/pc/clock.h"
 #include "serial/com_port.h"
 #include "support/scenario.h"
 

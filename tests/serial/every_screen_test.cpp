@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/caller_charset.h"
-#include "host/cp437_glyphs.h"
+#include "host/lines/caller_charset.h"
+#include "base/cp437_glyphs.h"
 #include "support/dos_text.h"
 #include "support/scenario.h"
 #include "support/terminal_screen.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/startup.h"
-#include "host/clock.h"
+#include "host/pc/clock.h"
 #include "support/dos_text.h"
 #include "support/scenario.h"
 #include "term/key_input.h"

@@ -15,11 +15,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/flow.h"
-#include "host/console.h"
-#include "host/process.h"
-#include "host/video.h"
-#include "host/virtual_pc.h"
+#include "door/startup.h"
+#include "game/main_flow.h"
+#include "host/dos/process.h"
+#include "host/pc/console.h"
+#include "host/pc/video.h"
 
 namespace {
 
@@ -72,26 +72,12 @@ void sendResults(int exitCode, bool timedOut) {
   _exit(0);
 }
 
-VirtualPcSetup setupOf(const Scenario& s) {
-  VirtualPcSetup v;
-  v.args = s.args;
-  v.hour = s.hour, v.minute = s.minute, v.second = s.second;
-  v.year = s.year, v.month = s.month, v.day = s.day;
-  for (const ScheduledInput& k : s.keys) v.keys.push_back({k.atMs, k.bytes});
-  for (const ScheduledInput& c : s.caller) v.caller.push_back({c.atMs, c.bytes});
-  v.carrierDropAtMs = s.carrierDropAtMs;
-  v.ctsLow = s.ctsLow;
-  v.persona = s.persona;
-  v.snapshotsAtMs = s.snapshotsAtMs;
-  v.limitMs = s.limitMs;
-  return v;
-}
-
 [[noreturn]] void runChild(const Scenario& scenario, const std::string& dir, int fd) {
   resultFd = fd;
   childReport.clear();
   if (chdir(dir.c_str()) != 0) _exit(120);
-  virtualPcInstall(setupOf(scenario), sendResults);
+  virtualPcInstall(scenario, sendResults);
+  doorInstallHooks();
   if (scenario.entry)
     scenario.entry();
   else

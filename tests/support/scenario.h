@@ -13,26 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "host/bios.h"
+#include "support/virtual_pc.h"
 
-struct ScheduledInput {
-  int64_t atMs;       // virtual time at which the bytes become available
-  std::string bytes;  // keys: characters, or "\0" + scan code; caller: raw bytes
-};
-
-struct Scenario {
-  std::vector<std::string> args;  // the door's arguments, from argument 1
-  int hour = 12, minute = 0, second = 0;
-  int year = 2026, month = 12, day = 21;
-  std::vector<ScheduledInput> keys;    // the local keyboard
-  std::vector<ScheduledInput> caller;  // bytes from the caller on the line
-  int64_t carrierDropAtMs = -1;        // -1: the carrier stays up
-  bool ctsLow = false;                 // the caller's side never takes bytes
-  std::map<std::string, std::string> files;  // written into the directory first
-  HostPersona persona;
-  std::vector<int64_t> snapshotsAtMs;  // screens to capture during the run
-  std::function<void()> entry;         // default: the program's main flow
-  int64_t limitMs = 6 * 3600 * 1000LL; // virtual time after which the run is stopped
+// A run of the program on the virtual PC: the machine as VirtualPcSetup
+// describes it, with files written into the run's directory first and an
+// entry to run (default: the program's main flow). The door's hooks are
+// installed as at start-up before the entry runs.
+struct Scenario : VirtualPcSetup {
+  Scenario() { limitMs = 6 * 3600 * 1000LL; }
+  std::map<std::string, std::string> files;
+  std::function<void()> entry;
 };
 
 struct Screen {

@@ -1,3 +1,4 @@
+#include "base/keys.h"
 #include "sysop/chat.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,8 @@
 
 #include "door/startup.h"
 #include "door_fixture.h"
-#include "host/clock.h"
-#include "host/keyboard.h"
+#include "host/pc/clock.h"
+#include "host/pc/keyboard.h"
 #include "repaint_scene.h"
 #include "sysop/sysop_keys.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/video.h"
+#include "host/pc/video.h"
 
 namespace {
 

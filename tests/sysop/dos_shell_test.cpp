@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/keys.h"
 #include "door_fixture.h"
-#include "host/keyboard.h"
+#include "host/pc/keyboard.h"
 #include "repaint_scene.h"
 
 namespace {

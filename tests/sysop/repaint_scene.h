@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/startup.h"
-#include "host/clock.h"
-#include "host/console.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
 #include "sysop/sysop_keys.h"
 #include "term/output.h"
 

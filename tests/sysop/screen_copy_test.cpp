@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/startup.h"
 #include "door_fixture.h"
-#include "host/video.h"
+#include "host/pc/video.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include <functional>
 #include <sstream>
 
-#include "door/door_info.h"
-#include "host/console.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "host/pc/console.h"
+#include "host/dos/process.h"
 #include "support/scenario.h"
 #include "sysop/status_line.h"
+#include "term/call_time.h"
 
 namespace {
 // An 80-column row with each text placed at its column.

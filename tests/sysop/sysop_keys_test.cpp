@@ -1,13 +1,14 @@
+#include "base/keys.h"
 #include "sysop/sysop_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "door/startup.h"
 #include "door_fixture.h"
-#include "host/keyboard.h"
+#include "host/pc/keyboard.h"
 #include "sysop/chat.h"
 #include "sysop/status_line.h"
 #include "term/key_input.h"

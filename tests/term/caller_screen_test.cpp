@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "door/door_info.h"
+#include "base/door_info.h"
 #include "game/screens.h"
-#include "host/console.h"
-#include "host/cp437_glyphs.h"
-#include "host/process.h"
+#include "host/pc/console.h"
+#include "base/cp437_glyphs.h"
+#include "host/dos/process.h"
 #include "serial/com_port.h"
 #include "support/scenario.h"
 #include "term/coded.h"

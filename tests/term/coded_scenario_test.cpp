@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "door/door_info.h"
-#include "host/clock.h"
-#include "host/console.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
+#include "host/dos/process.h"
 #include "support/scenario.h"
 #include "term/door_window.h"
 #include "term/coded.h"

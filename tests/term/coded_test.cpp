@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "door/door_info.h"
-#include "host/console.h"
-#include "host/video.h"
+#include "base/door_info.h"
+#include "host/pc/console.h"
+#include "host/pc/video.h"
 #include "term/door_window.h"
 #include "term/emulator.h"
 

@@ -1,8 +1,8 @@
 #include "door_window.h"
 
-#include "door/door_info.h"
-#include "host/clock.h"
-#include "host/console.h"
+#include "base/door_info.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
 #include "term/emulator.h"
 
 void doorWindow() {

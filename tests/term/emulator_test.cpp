@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "host/console.h"
-#include "host/video.h"
+#include "host/pc/console.h"
+#include "host/pc/video.h"
 #include "term/door_window.h"
 #include "term/output.h"
 

@@ -1,14 +1,15 @@
+#include "base/keys.h"
 #include "term/key_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/door_info.h"
-#include "host/clock.h"
-#include "host/console.h"
-#include "host/keyboard.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
+#include "host/pc/keyboard.h"
+#include "host/dos/process.h"
 #include "support/scenario.h"
 #include "term/door_window.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "door/door_info.h"
-#include "host/console.h"
-#include "host/video.h"
+#include "base/door_info.h"
+#include "host/pc/console.h"
+#include "host/pc/video.h"
 #include "term/door_window.h"
 #include "term/emulator.h"
 

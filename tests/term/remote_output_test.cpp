@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "door/door_info.h"
-#include "host/console.h"
-#include "host/process.h"
+#include "base/door_info.h"
+#include "host/pc/console.h"
+#include "host/dos/process.h"
 #include "serial/com_port.h"
 #include "support/scenario.h"
 #include "term/output.h"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Holds the rooms of src/ to the house's order: a file includes headers of
+# its own room and of the rooms below it only, never one above or beside
+# it; and only the host's rooms (and the game host) include headers of the
+# operating system. Prints every include that breaks the order; exits 1
+# when there is one.
+set -euo pipefail
+src="${1:-$(dirname "$0")/../src}"
+cd "$src"
+
+lower="base host/pc host/dos host/lines host/console host"
+declare -A allowed=(
+  [base]="base"
+  [host/pc]="base host/pc"
+  [host/dos]="base host/pc host/dos"
+  [host/lines]="base host/pc host/lines"
+  [host/console]="base host/pc host/console"
+  [host]="$lower"
+  [serial]="$lower serial"
+  [term]="$lower serial term"
+  [sysop]="$lower serial term sysop"
+  [door]="$lower serial term sysop door"
+  [game]="$lower serial term sysop door game"
+  [gamehost]="base host/pc host/dos host/lines gamehost"
+)
+# Rooms that stand above the real machine: the C++ library only.
+no_system_headers=" base host/pc serial term sysop door game "
+
+# The room of a path: its folder, or its first two folders under host/.
+room_of() {
+  case "$1" in
+    host/pc/* | host/dos/* | host/lines/* | host/console/*) echo "${1%/*}" ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo "" ;;  # the programs' entry files may include anything
+  esac
+}
+
+bad=0
+while IFS= read -r file; do
+  file="${file#./}"
+  from=$(room_of "$file")
+  [ -n "$from" ] || continue
+  while IFS= read -r line; do
+    target=${line#*\"}
+    target=${target%%\"*}
+    to=$(room_of "$target")
+    if [[ " ${allowed[$from]:-} " != *" $to "* ]]; then
+      echo "$file: includes $target ($to is not below $from)"
+      bad=1
+    fi
+  done < <(grep -E '^#include "' "$file" || true)
+  if [[ "$no_system_headers" == *" $from "* ]]; then
+    while IFS= read -r line; do
+      echo "$file: $line (only the host's rooms include system headers)"
+      bad=1
+    done < <(grep -E '^#include <[^>]*\.h>' "$file" || true)
+  fi
+done < <(find . -name '*.cpp' -o -name '*.h' | sort)
+exit $bad

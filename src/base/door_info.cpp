@@ -1,0 +1,3 @@
+#include "base/door_info.h"
+
+DoorInfo doorInfo;

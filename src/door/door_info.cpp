@@ -1,3 +1,0 @@
-#include "door/door_info.h"
-
-DoorInfo doorInfo;

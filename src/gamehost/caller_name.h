@@ -1,0 +1,27 @@
+#pragma once
+// The game host's greeting: asks a telnet caller for the name to play under.
+
+#include <string>
+
+#include "host/lines/line_settings.h"
+
+constexpr int kCallerNameMax = 30;
+
+struct GreetingSettings {
+  int node = 1;
+  int nodes = 1;
+  CallerCharset charset = CallerCharset::Cp437;
+  int timeoutMs = 60000;
+};
+
+// Offers telnet, asks for a name and reads it with echo: letters (CP437's
+// accented letters too), digits, blanks and simple punctuation, up to
+// kCallerNameMax characters; an empty name is asked for again. Returns the
+// name in CP437 with outer blanks removed, or empty when the caller hung up
+// or took longer than the time-out. Reads no byte past the end of the name,
+// so whatever the caller types next is left for the door.
+std::string askCallerName(int socket, const GreetingSettings& settings);
+
+// Writes text to the caller as it stands (ASCII); errors are ignored, the
+// caller may already be gone.
+void sendToCaller(int socket, const std::string& text);

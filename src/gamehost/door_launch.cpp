@@ -1,0 +1,48 @@
+#include "gamehost/door_launch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "gamehost/caller_name.h"
+
+namespace {
+
+void redirectToNull(int fd) {
+  int null = open("/dev/null", O_RDWR);
+  if (null < 0) return;
+  dup2(null, fd);
+  if (null != fd) close(null);
+}
+
+void keepOpenAcrossExec(int fd) {
+  int flags = fcntl(fd, F_GETFD);
+  if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+}
+
+void defaultSignals() {
+  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
+}
+
+}  // namespace
+
+void execDoor(const DoorCommand& command, int socket) {
+  redirectToNull(STDIN_FILENO);
+  redirectToNull(STDOUT_FILENO);
+  keepOpenAcrossExec(socket);
+  defaultSignals();
+  std::string charset = command.charset == CallerCharset::Utf8 ? "--charset=utf8" : "--charset=cp437";
+  std::vector<std::string> args{command.door, "--console=none", charset, command.configPath};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  if (chdir(command.gameDir.c_str()) == 0) execv(command.door.c_str(), argv.data());
+  std::fprintf(stderr, "parrotone-host: %s: %s\n", command.door.c_str(), std::strerror(errno));
+  sendToCaller(socket, "\r\nSorry, the game could not be started.\r\n");
+  _exit(127);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Starts the door for one call of the game host, on the caller's socket.
+
+#include <string>
+
+#include "host/lines/line_settings.h"
+
+struct DoorCommand {
+  std::string door;        // the door program's path
+  std::string gameDir;     // its current directory, where SCORES.DAT lives
+  std::string configPath;  // the node's configuration file
+  CallerCharset charset = CallerCharset::Cp437;
+};
+
+// Replaces this process with the door. The socket stays open for it (the
+// drop file names its number); standard input and output go to /dev/null,
+// standard error stays the host's log. When the door cannot be started the
+// caller is told so and the process ends with code 127.
+[[noreturn]] void execDoor(const DoorCommand& command, int socket);

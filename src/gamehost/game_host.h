@@ -1,0 +1,15 @@
+#pragma once
+// parrotone-host: callers on a TCP port, one door per caller on a node of
+// its own.
+
+#include <string>
+
+#include "gamehost/host_settings.h"
+
+// The listening socket for the settings' address, or -1 with the reason in
+// error.
+int listenForCallers(const HostSettings& settings, std::string& error);
+
+// Takes callers until SIGINT or SIGTERM, then hangs up every door; returns
+// the exit code.
+int serveCallers(const HostSettings& settings, int listener);

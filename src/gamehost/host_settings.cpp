@@ -1,0 +1,104 @@
+#include "gamehost/host_settings.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/lines/line_spec.h"
+
+namespace {
+
+constexpr int kMaxNodes = 99;
+constexpr int kMaxMinutes = 1440;
+constexpr size_t kMaxGameDirLength = 200;  // the door's paths hold 255 characters
+constexpr size_t kMaxSiteTextLength = 60;
+
+// Texts that go into the door's configuration file: one line each.
+bool plainText(const std::string& text) {
+  if (text.empty() || text.size() > kMaxSiteTextLength) return false;
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+OptionSpec numberOption(const char* name, const char* form, const char* help, int low, int high, int& out) {
+  const std::string expected = "expected " + std::to_string(low) + "-" + std::to_string(high);
+  return {name, form, help, [low, high, &out, expected](const std::string& value) {
+            return parseBoundedNumber(value, low, high, out) ? std::string() : expected;
+          }};
+}
+
+OptionSpec textOption(const char* name, const char* form, const char* help, std::string& out) {
+  return {name, form, help, [&out](const std::string& value) -> std::string {
+            if (!plainText(value)) return "expected 1-60 printable characters";
+            out = value;
+            return {};
+          }};
+}
+
+OptionSpec pathOption(const char* name, const char* form, const char* help, std::string& out) {
+  return {name, form, help, [&out](const std::string& value) -> std::string {
+            if (value.empty()) return "expected a path";
+            out = value;
+            return {};
+          }};
+}
+
+std::vector<OptionSpec> settingsTable(HostSettings& settings) {
+  return {
+      {"--listen", "[ADDR:]PORT", "where callers connect (default 127.0.0.1:2323; port 0\npicks a free one)",
+       [&settings](const std::string& value) -> std::string {
+         std::string host;
+         if (!splitHostPort(value, true, true, host, settings.port)) return "expected [ADDR:]PORT";
+         if (!host.empty()) settings.address = host;
+         return {};
+       }},
+      numberOption("--nodes", "N", "callers who can play at once, 1-99 (default 4)", 1, kMaxNodes, settings.nodes),
+      pathOption("--door", "PATH", "the door program (default: parrotone beside this program)", settings.door),
+      pathOption("--dir", "DIR", "the game directory: SCORES.DAT and nodes/ (default: .)", settings.gameDir),
+      {"--charset", "cp437|utf8", "what the callers' terminals speak (default cp437)",
+       [&settings](const std::string& value) -> std::string {
+         return parseCallerCharset(value, settings.charset) ? "" : "expected cp437 or utf8";
+       }},
+      textOption("--bbs-name", "TEXT", "the BBS name the door shows (default Parrotone)", settings.bbsName),
+      textOption("--sysop", "TEXT", "the sysop name the door shows (default Sysop)", settings.sysopName),
+      numberOption("--minutes", "N", "each caller's time limit (default 60)", 1, kMaxMinutes, settings.minutes),
+      {"--help", "", "show this text", nullptr},
+  };
+}
+
+std::string besideThisProgram(const char* name) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return name;
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+}  // namespace
+
+CommandLine parseHostSettings(int argc, char** argv, HostSettings& settings) {
+  return parseCommandLine(argc, argv, settingsTable(settings), true, "unknown option (see --help)");
+}
+
+std::string completeHostSettings(HostSettings& settings) {
+  if (settings.door.empty()) settings.door = besideThisProgram("parrotone");
+  if (access(settings.door.c_str(), X_OK) != 0) return settings.door + ": " + std::strerror(errno);
+  // The game directory as an absolute path the door can take whole.
+  char resolved[PATH_MAX];
+  if (!realpath(settings.gameDir.c_str(), resolved)) return settings.gameDir + ": " + std::strerror(errno);
+  const std::string path = resolved;
+  if (path.size() > kMaxGameDirLength) return settings.gameDir + ": the path is too long for the door";
+  if (path.find('\\') != std::string::npos)
+    return settings.gameDir + ": the door cannot take a path with a backslash";
+  settings.gameDir = path;
+  return {};
+}
+
+std::string hostSettingsUsage() {
+  HostSettings unused;
+  return "usage: parrotone-host [options]\n\n" + optionsHelp(settingsTable(unused));
+}

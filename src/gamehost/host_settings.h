@@ -1,0 +1,28 @@
+#pragma once
+// The game host's options, parsed once into typed values.
+
+#include <string>
+
+#include "base/command_line.h"
+#include "host/lines/line_settings.h"
+
+struct HostSettings {
+  std::string address = "127.0.0.1";
+  std::string port = "2323";
+  int nodes = 4;
+  std::string door;  // empty: parrotone beside this program
+  std::string gameDir = ".";
+  CallerCharset charset = CallerCharset::Cp437;
+  std::string bbsName = "Parrotone";
+  std::string sysopName = "Sysop";
+  int minutes = 60;
+};
+
+CommandLine parseHostSettings(int argc, char** argv, HostSettings& settings);
+
+// Fills in the door's default path and makes the game directory absolute;
+// returns what is wrong with either, else empty.
+std::string completeHostSettings(HostSettings& settings);
+
+// The --help text.
+std::string hostSettingsUsage();

@@ -1,0 +1,34 @@
+#pragma once
+// The DOS process: arguments, halt with its one exit procedure, the run-time
+// error report, the environment and running another program.
+
+#include "base/str255.h"
+
+// The door's own arguments (host options removed); argument 0 is the program.
+int paramCount();
+Str255 paramStr(int index);
+
+using ExitProcedure = void (*)();
+// Registers the exit procedure; it runs once at every end of the program.
+void setExitProcedure(ExitProcedure procedure);
+
+// Runs the exit procedure, restores the sysop's terminal and ends with code.
+[[noreturn]] void halt(int code);
+// The run-time error: exit procedure first, then "Runtime error N at
+// SSSS:OOOO." on the local screen, and N as the exit code.
+[[noreturn]] void runtimeError(int code);
+
+// Value of an environment variable; empty when unset. "COMSPEC" is the
+// variable itself when set, else the user's login shell, else /bin/sh.
+Str255 getEnv(const char* name);
+
+// Runs a program with a command tail and waits for it; the sysop's terminal
+// is handed to it meanwhile. Returns 0 when it ran, else a DOS error number.
+int runProgram(const Str255& path, const Str255& commandTail);
+
+// For the host that starts the program: the door's arguments (argument 0
+// the program, then the door's own), whether the exit procedure is running
+// now, and a fresh process with no exit procedure.
+void processSetArguments(int count, char** values);
+bool exitProcedureRunning();
+void processReset();

@@ -1,0 +1,35 @@
+// SIGHUP, SIGTERM and SIGPIPE only note themselves; the next host call
+// turns the note into halt(0), so the exit procedure runs and the sysop's
+// terminal is restored. The handlers are installed without SA_RESTART so
+// that an idle wait returns at once.
+#include "host/dos/signals.h"
+
+#include <signal.h>
+
+#include <initializer_list>
+
+#include "host/dos/process.h"
+
+namespace {
+volatile sig_atomic_t pendingSignal = 0;
+
+void noteSignal(int sig) { pendingSignal = sig; }
+}  // namespace
+
+void signalsInstall() {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int sig : {SIGHUP, SIGTERM, SIGPIPE}) sigaction(sig, &action, nullptr);
+}
+
+bool signalPending() { return pendingSignal != 0; }
+
+void endOnTerminationSignal() {
+  const int sig = pendingSignal;
+  if (sig == 0) return;
+  pendingSignal = 0;
+  if (exitProcedureRunning() && sig == SIGPIPE) return;
+  halt(0);
+}

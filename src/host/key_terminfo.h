@@ -1,8 +1,0 @@
-#pragma once
-// The key sequences that the terminfo entry of $TERM names.
-
-#include "host/key_decoder.h"
-
-// Adds the entry's function, cursor and editing keys to the decoder. Does
-// nothing when $TERM has no entry.
-void addTerminfoSequences(KeyDecoder& decoder, int terminalFd);

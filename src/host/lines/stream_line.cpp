@@ -1,0 +1,191 @@
+#include "host/lines/stream_line.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kReadChunk = 512;
+// Room kept free for the largest form of one byte (three UTF-8 bytes, or a
+// doubled 0xFF) and a telnet answer or two.
+constexpr int kSendHeadroom = 64;
+// Reads of a quiet descriptor are spaced out so that a busy program does
+// not make a system call on every host call.
+constexpr int64_t kReadIntervalNs = 50'000;
+constexpr int kFinalFlushMs = 3000;
+
+int64_t monotonicNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool isSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+int makeNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  return flags;
+}
+
+}  // namespace
+
+StreamLine::StreamLine(TelnetMode telnet, CallerCharset charset) : telnetMode_(telnet), charset_(charset) {}
+
+StreamLine::~StreamLine() { shutDown(); }
+
+void StreamLine::connect() {
+  if (up_ || shutDown_) return;
+  if (!openDescriptors(in_, out_)) {
+    in_ = out_ = -1;
+    return;
+  }
+  owns_ = ownsDescriptors();
+  savedInFlags_ = makeNonBlocking(in_);
+  if (out_ != in_) savedOutFlags_ = makeNonBlocking(out_);
+  if (isatty(in_) && tcgetattr(in_, &savedTerminal_) == 0) {
+    terminalSaved_ = true;
+    termios mode = savedTerminal_;
+    prepareTerminal(mode);
+    tcsetattr(in_, TCSANOW, &mode);
+  }
+  outputIsSocket_ = isSocket(out_);
+  bool telnet = telnetMode_ == TelnetMode::On || (telnetMode_ == TelnetMode::Auto && outputIsSocket_);
+  up_ = true;
+  if (telnet) {
+    telnet_.reset(new TelnetCodec(*this));
+    telnet_->start();
+  }
+}
+
+void StreamLine::prepareTerminal(termios& mode) { cfmakeraw(&mode); }
+
+void StreamLine::service() {
+  if (!up_) return;
+  writeOutput();
+  readInput();
+}
+
+int StreamLine::receive(uint8_t* out, int room) {
+  int n = 0;
+  while (n < room && !incoming_.empty()) out[n++] = incoming_.pop();
+  return n;
+}
+
+bool StreamLine::outputHasRoom() const { return outgoing_.room() >= kSendHeadroom; }
+
+bool StreamLine::clearToSend() { return !up_ || outputHasRoom(); }
+
+void StreamLine::send(uint8_t b) {
+  if (!up_) return;
+  uint8_t encoded[CallerUtf8Encoder::kMaxOutput] = {b};
+  int count = charset_ == CallerCharset::Utf8 ? utf8Encoder_.encode(b, encoded) : 1;
+  for (int i = 0; i < count; ++i) {
+    if (telnet_)
+      telnet_->send(encoded[i]);
+    else
+      queueForWire(encoded[i]);
+  }
+  if (outgoing_.size() >= kOutgoingSize / 2) writeOutput();
+}
+
+void StreamLine::telnetData(uint8_t b) { acceptByte(b); }
+
+void StreamLine::telnetSend(const uint8_t* bytes, int n) {
+  for (int i = 0; i < n; ++i) queueForWire(bytes[i]);
+}
+
+void StreamLine::acceptByte(uint8_t b) {
+  if (charset_ == CallerCharset::Utf8) {
+    int decoded = utf8Decoder_.feed(b);
+    if (decoded < 0) return;
+    b = static_cast<uint8_t>(decoded);
+  }
+  incoming_.push(b);
+}
+
+// A full queue drops the byte; only a sender that ignores CTS gets here.
+void StreamLine::queueForWire(uint8_t b) { outgoing_.push(b); }
+
+bool StreamLine::readingAllowed() const {
+  return up_ && incoming_.room() >= kReadChunk && outgoing_.room() >= kReadChunk + kSendHeadroom;
+}
+
+void StreamLine::readInput() {
+  if (!readingAllowed()) return;
+  int64_t now = monotonicNs();
+  if (now - lastReadNs_ < kReadIntervalNs) return;
+  lastReadNs_ = now;
+  uint8_t raw[kReadChunk];
+  ssize_t n = read(in_, raw, sizeof raw);
+  if (n > 0) {
+    if (telnet_) {
+      telnet_->receive(raw, static_cast<int>(n));
+    } else {
+      for (ssize_t i = 0; i < n; ++i) acceptByte(raw[i]);
+    }
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    hangUp();
+  }
+}
+
+void StreamLine::writeOutput() {
+  while (up_ && !outgoing_.empty()) {
+    size_t run = static_cast<size_t>(outgoing_.frontRun());
+    // A socket is written without SIGPIPE: a caller who hung up drops the carrier.
+    ssize_t n = outputIsSocket_ ? ::send(out_, outgoing_.front(), run, MSG_NOSIGNAL)
+                                : write(out_, outgoing_.front(), run);
+    if (n > 0) {
+      outgoing_.drop(static_cast<int>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      hangUp();
+    }
+  }
+}
+
+int StreamLine::wakeDescriptor() const { return readingAllowed() ? in_ : -1; }
+
+void StreamLine::hangUp() {
+  up_ = false;
+  outgoing_.clear();
+}
+
+void StreamLine::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  int64_t deadline = monotonicNs() + int64_t{kFinalFlushMs} * 1'000'000;
+  while (up_ && !outgoing_.empty()) {
+    int64_t left = deadline - monotonicNs();
+    if (left <= 0) break;
+    pollfd p{out_, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(left / 1'000'000) + 1) <= 0) break;
+    writeOutput();
+  }
+  up_ = false;
+  if (in_ >= 0) restoreDescriptors();
+  in_ = out_ = -1;
+}
+
+void StreamLine::restoreDescriptors() {
+  if (owns_) {
+    close(in_);
+    if (out_ != in_) close(out_);
+    return;
+  }
+  if (terminalSaved_) tcsetattr(in_, TCSADRAIN, &savedTerminal_);
+  if (savedInFlags_ >= 0) fcntl(in_, F_SETFL, savedInFlags_);
+  if (out_ != in_ && savedOutFlags_ >= 0) fcntl(out_, F_SETFL, savedOutFlags_);
+}

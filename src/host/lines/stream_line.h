@@ -1,0 +1,81 @@
+#pragma once
+// A line over Linux descriptors: a pipe, a pty, a socket or a serial
+// device. All I/O is non-blocking; received bytes wait in a fixed buffer
+// that is read from the descriptor only while it has room, and bytes to send
+// wait in a fixed buffer whose fill level is CTS. Telnet and the caller's
+// character set sit between the descriptor and the UART. End of file, a
+// hang-up or an error drops the carrier.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "host/lines/byte_queue.h"
+#include "host/lines/caller_charset.h"
+#include "host/pc/line.h"
+#include "host/lines/line_settings.h"
+#include "host/lines/telnet_codec.h"
+
+class StreamLine : public Line, private TelnetCodec::Sink {
+ public:
+  StreamLine(TelnetMode telnet, CallerCharset charset);
+  ~StreamLine() override;
+
+  void connect() final;
+  void service() override;
+  int receive(uint8_t* out, int room) override;
+  bool carrier() override { return up_; }
+  bool clearToSend() override;
+  void send(uint8_t b) override;
+  int wakeDescriptor() const override;
+
+  // Sends what is still queued (waiting a little for a slow caller), then
+  // closes or gives back the descriptors. Safe to call more than once.
+  void shutDown() override;
+
+ protected:
+  // Opens the descriptors the line reads and writes (they may be one);
+  // false when that fails.
+  virtual bool openDescriptors(int& in, int& out) = 0;
+  // Descriptors this line opened are closed at the end; inherited ones are
+  // put back as they were.
+  virtual bool ownsDescriptors() const = 0;
+  // Sets up a terminal device once it is open; the default makes it raw, so
+  // that the line never echoes or edits by itself.
+  virtual void prepareTerminal(termios& mode);
+  int inputFd() const { return in_; }
+  int outputFd() const { return out_; }
+  bool outputHasRoom() const;
+  void hangUp();
+
+ private:
+  static constexpr int kIncomingSize = 1024;
+  static constexpr int kOutgoingSize = 8192;
+
+  void telnetData(uint8_t b) override;
+  void telnetSend(const uint8_t* bytes, int n) override;
+  void acceptByte(uint8_t b);
+  void queueForWire(uint8_t b);
+  void readInput();
+  void writeOutput();
+  bool readingAllowed() const;
+  void restoreDescriptors();
+
+  TelnetMode telnetMode_;
+  CallerCharset charset_;
+  int in_ = -1, out_ = -1;
+  bool up_ = false;
+  bool outputIsSocket_ = false;
+  bool owns_ = false;
+  bool shutDown_ = false;
+  int savedInFlags_ = -1, savedOutFlags_ = -1;
+  bool terminalSaved_ = false;
+  termios savedTerminal_{};
+  int64_t lastReadNs_ = 0;
+  std::unique_ptr<TelnetCodec> telnet_;
+  CallerUtf8Encoder utf8Encoder_;
+  CallerUtf8Decoder utf8Decoder_;
+  ByteQueue<kIncomingSize> incoming_;
+  ByteQueue<kOutgoingSize> outgoing_;
+};

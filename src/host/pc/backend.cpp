@@ -1,0 +1,16 @@
+#include "host/pc/backend.h"
+
+#include <cstdlib>
+
+namespace {
+Backend* installed = nullptr;
+}  // namespace
+
+void installBackend(Backend& backend) { installed = &backend; }
+
+Backend& backend() { return *installed; }
+
+void machineEnd(int code) {
+  installed->end(code);
+  std::abort();  // a backend's end does not return
+}

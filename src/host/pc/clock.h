@@ -1,0 +1,25 @@
+#pragma once
+// Time of day, date, BIOS ticks, waits and the random-number generator.
+
+#include <cstdint>
+
+struct TimeOfDay {
+  uint16_t hour, minute, second, hundredths;
+};
+struct CalendarDate {
+  uint16_t year, month, day, weekday;  // weekday 0 = Sunday
+};
+
+TimeOfDay clockTime();
+CalendarDate clockDate();
+// Low 16 bits of the BIOS tick count (about 18.2 a second); wraps.
+uint16_t clockTicks();
+void sleepMs(uint32_t ms);
+
+// Seeds the generator from the clock.
+void randomize();
+// A number uniform over 0 .. n-1 (0 when n is 0).
+uint16_t randomBelow(uint16_t n);
+
+// Forgets the tick count's base (a fresh machine).
+void clockReset();

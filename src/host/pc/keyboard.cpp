@@ -1,0 +1,45 @@
+#include "host/pc/keyboard.h"
+
+#include "host/pc/backend.h"
+#include "host/pc/ports.h"
+
+namespace {
+
+// Holds PC key codes; an extended key takes two entries.
+constexpr int kBufferSize = 256;
+char buffer[kBufferSize];
+int head = 0;
+int count = 0;
+
+bool keyWaiting() { return count > 0; }
+
+}  // namespace
+
+bool kbdQueuePush(char code) {
+  if (count == kBufferSize) return false;  // a full PC buffer drops the key too
+  buffer[(head + count) % kBufferSize] = code;
+  ++count;
+  return true;
+}
+
+int kbdQueueRoom() { return kBufferSize - count; }
+
+bool kbdPressed() {
+  deliverInterrupts();
+  backend().readKeys();
+  if (keyWaiting()) return true;
+  backend().idlePoll();
+  backend().readKeys();
+  return keyWaiting();
+}
+
+char kbdRead() {
+  while (!kbdPressed()) {
+  }
+  const char code = buffer[head];
+  head = (head + 1) % kBufferSize;
+  --count;
+  return code;
+}
+
+void kbdReset() { head = count = 0; }

@@ -1,0 +1,38 @@
+#pragma once
+// The far side of a UART: a byte stream with a carrier. The UART asks the
+// line for received bytes only as its FIFO has room, and reads CTS from it
+// before the driver sends.
+
+#include <cstdint>
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  // First use by the program: opens the connection. A listening line waits
+  // here for its caller. A failure leaves the carrier down.
+  virtual void connect() = 0;
+  // Moves bytes between the line and its buffers as far as that is
+  // possible without blocking.
+  virtual void service() = 0;
+  // Moves up to room received bytes into out; returns how many.
+  virtual int receive(uint8_t* out, int room) = 0;
+  virtual bool carrier() = 0;
+  // CTS: the line can take another byte. A line without carrier takes
+  // (and discards) everything, so a caller who hung up holds nothing back.
+  virtual bool clearToSend() = 0;
+  virtual void send(uint8_t b) = 0;
+
+  // At the end of the program: sends what is still queued, then closes or
+  // gives back what the line opened or inherited.
+  virtual void shutDown() {}
+
+  virtual void setModemControl(bool /*dtr*/, bool /*rts*/) {}
+  // The divisor latch and the line control register, for lines that have
+  // a speed and a frame.
+  virtual void setFormat(uint16_t /*divisor*/, uint8_t /*lineControl*/) {}
+
+  // The host's descriptor whose readability should end an idle wait
+  // (-1: none now, as when the line takes no bytes).
+  virtual int wakeDescriptor() const { return -1; }
+};

@@ -1,0 +1,140 @@
+// The program waits by polling, as on DOS. Once a run of polls has found
+// nothing new (at least 256 polls over at least a millisecond: a one-off read
+// after some work is no wait), each further idle poll blocks in poll() on the
+// sysop's terminal and the lines, returning at once when a key or a line byte
+// arrives (or a signal). A clock read names the moment its value next changes
+// (the next second, the next BIOS tick), and the wait lasts until the
+// earliest such moment, so a clock-driven loop still sees every change while
+// a waiting door wakes only a few times a second. Any activity ends the idle
+// state.
+#include "host/real_backend.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "base/monotonic_clock.h"
+#include "host/console/renderer.h"
+#include "host/console/terminal.h"
+#include "host/console/terminal_keys.h"
+#include "host/dos/signals.h"
+#include "host/pc/backend.h"
+#include "host/pc/serial_ports.h"
+
+namespace {
+
+constexpr int kMaxWakeDescriptors = 5;  // the terminal and four lines
+constexpr int kPollsBeforeIdle = 256;
+constexpr int64_t kMsBeforeIdle = 1;
+constexpr int64_t kLongestIdleWaitMs = 1000;
+
+int64_t idleWaits = 0;
+
+class RealBackend : public Backend {
+ public:
+  LocalTime localTime() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    time_t seconds = now.tv_sec;
+    tm local{};
+    localtime_r(&seconds, &local);
+    return {{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+             static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_wday)},
+            ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000};
+  }
+
+  int64_t milliseconds() override { return monotonicMs(); }
+
+  uint64_t randomSeed() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+  }
+
+  void sleep(uint32_t ms) override {
+    rendererFlush();
+    const int64_t deadline = monotonicMs() + ms;
+    for (;;) {
+      const int64_t left = deadline - monotonicMs();
+      if (left <= 0) break;
+      timespec wait{static_cast<time_t>(left / 1000), static_cast<long>((left % 1000) * 1000000)};
+      if (nanosleep(&wait, nullptr) != 0 && errno == EINTR && signalPending()) break;
+    }
+    activity();  // the wait is over: what follows is work
+  }
+
+  void idlePoll() override {
+    if (!idle_) {
+      if (quietSinceMs_ < 0) quietSinceMs_ = monotonicMs();
+      ++quietPolls_;
+      if (quietPolls_ < kPollsBeforeIdle || monotonicMs() - quietSinceMs_ < kMsBeforeIdle) return;
+      idle_ = true;
+    }
+    if (!signalPending()) blockBriefly();
+  }
+
+  void wakeBy(int64_t ms) override {
+    if (wakeByMs_ < 0 || ms < wakeByMs_) wakeByMs_ = ms;
+  }
+
+  void activity() override {
+    idle_ = false;
+    quietPolls_ = 0;
+    quietSinceMs_ = -1;
+  }
+
+  void readKeys() override { terminalReadKeys(); }
+  void showScreen() override { rendererFlush(); }
+  void ringBell() override { rendererRingBell(); }
+  bool consoleIsTerminal() override { return terminalInUse(); }
+  void suspendConsole() override { terminalSuspend(); }
+  void resumeConsole() override { terminalResume(); }
+  void takeSignals() override { endOnTerminationSignal(); }
+
+  [[noreturn]] void end(int code) override {
+    rendererFlush();
+    terminalRestore();
+    serialPortsStop();
+    std::exit(code);
+  }
+
+ private:
+  void blockBriefly() {
+    rendererFlush();
+    int64_t waitMs = kLongestIdleWaitMs;
+    if (wakeByMs_ >= 0) {
+      const int64_t untilChange = wakeByMs_ - monotonicMs();
+      waitMs = untilChange < 0 ? 0 : (untilChange < waitMs ? untilChange : waitMs);
+    }
+    wakeByMs_ = -1;
+    pollfd fds[kMaxWakeDescriptors];
+    int count = 0;
+    addWake(fds, count, terminalInputFd());
+    for (int port = 1; port <= 4; ++port)
+      if (const Line* line = serialPortLine(port)) addWake(fds, count, line->wakeDescriptor());
+    poll(fds, static_cast<nfds_t>(count), static_cast<int>(waitMs));
+    ++idleWaits;
+  }
+
+  static void addWake(pollfd* fds, int& count, int fd) {
+    if (fd < 0) return;
+    for (int i = 0; i < count; ++i)
+      if (fds[i].fd == fd) return;
+    fds[count++] = {fd, POLLIN, 0};
+  }
+
+  int quietPolls_ = 0;
+  int64_t quietSinceMs_ = -1;
+  bool idle_ = false;
+  int64_t wakeByMs_ = -1;  // earliest moment a poller's value changes; -1: none named
+};
+
+RealBackend realBackend;
+
+}  // namespace
+
+void installRealBackend() { installBackend(realBackend); }
+
+int64_t hostIdleWaits() { return idleWaits; }

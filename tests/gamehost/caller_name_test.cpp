@@ -1,0 +1,104 @@
+#include "gamehost/caller_name.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The host's end and the caller's end of a connection.
+struct Connection {
+  int host = -1, caller = -1;
+  Connection() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) host = fds[0], caller = fds[1];
+  }
+  ~Connection() {
+    if (host >= 0) close(host);
+    if (caller >= 0) close(caller);
+  }
+  void type(const std::string& bytes) const { ASSERT_EQ(write(caller, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  std::string unread() const {
+    std::string bytes;
+    char buffer[256];
+    ssize_t n;
+    while ((n = recv(host, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+  std::string shown() const {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+};
+
+std::string ask(const Connection& c, CallerCharset charset = CallerCharset::Cp437, int timeoutMs = 2000) {
+  return askCallerName(c.host, GreetingSettings{2, 4, charset, timeoutMs});
+}
+
+}  // namespace
+
+TEST(CallerName, TypedNameIsCheckedAndEdited) {
+  struct Case {
+    std::string typed, name;
+  } cases[] = {
+      {"Jane Doe\r\n", "Jane Doe"},
+      {"  Jane  Doe  \r\n", "Jane  Doe"},
+      {"Jx\bane\x7F\x7Fne\n", "Jane"},
+      {"J`a\x1B[2Jn\x01" "e\r\n", "Ja2Jne"},  // no grave accent, escape sequence or control
+      {"\r\n   \r\nJo\r\n", "Jo"},              // empty names are asked for again
+      {std::string(40, 'x') + "\r\n", std::string(kCallerNameMax, 'x')},
+      {"Ren\x82\r\n", "Ren\x82"},                // CP437 e acute
+      {"O\xFF\xFF\r\n", "O"},                    // a telnet IAC IAC is data 0xFF: not a name character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Connection connection;
+    connection.type(c.typed);
+    EXPECT_EQ(ask(connection), c.name);
+  }
+}
+
+TEST(CallerName, PromptOffersTelnetAndEchoesTheName) {
+  Connection connection;
+  connection.type("Al\bl\r\n");
+  EXPECT_EQ(ask(connection), "Al");
+  std::string shown = connection.shown();
+  EXPECT_EQ(shown.find("\xFF\xFB\x01\xFF\xFB\x03"), 0u);
+  EXPECT_NE(shown.find("Parrotone, node 2 of 4\r\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("What is your name? Al\b \bl\r\n"), std::string::npos) << shown;
+}
+
+TEST(CallerName, Utf8CallerGetsItsNameInCp437) {
+  Connection connection;
+  connection.type("Ren\xC3\xA9\r\n");
+  EXPECT_EQ(ask(connection, CallerCharset::Utf8), "Ren\x82");
+  EXPECT_NE(connection.shown().find("Ren\xC3\xA9"), std::string::npos);
+}
+
+TEST(CallerName, NothingAfterTheLineEndIsTaken) {
+  for (const std::string& lineEnd : std::vector<std::string>{"\r\n", std::string("\r\0", 2), "\n", "\r"}) {
+    SCOPED_TRACE(lineEnd);
+    Connection connection;
+    connection.type("Jo" + lineEnd + "4\xFF\xFD\x01");
+    EXPECT_EQ(ask(connection), "Jo");
+    EXPECT_EQ(connection.unread(), "4\xFF\xFD\x01");
+  }
+}
+
+TEST(CallerName, HangUpOrSilenceGivesNoName) {
+  Connection hungUp;
+  hungUp.type("Jan");
+  shutdown(hungUp.caller, SHUT_WR);
+  EXPECT_EQ(ask(hungUp), "");
+
+  Connection silent;
+  silent.type("Jan");
+  EXPECT_EQ(ask(silent, CallerCharset::Cp437, 100), "");
+}
