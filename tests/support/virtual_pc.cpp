@@ -12,6 +12,7 @@
 #include "host/pc/backend.h"
 #include "host/pc/keyboard.h"
 #include "host/pc/ports.h"
+#include "host/pc/power_on.h"
 #include "host/pc/serial_ports.h"
 #include "host/pc/video.h"
 

@@ -7,9 +7,7 @@
 #include <utility>
 
 #include "host/pc/backend.h"
-#include "host/pc/bios.h"
 #include "host/pc/cga.h"
-#include "host/pc/clock.h"
 #include "host/pc/pic.h"
 
 namespace {
@@ -146,11 +144,8 @@ void deliverInterrupts() {
   }
 }
 
-void machineReset() {
+void portsReset() {
   interruptFlag = true;
   handlerDepth = 0;
   vectorsReset();
-  picReset();
-  biosReset();
-  clockReset();
 }

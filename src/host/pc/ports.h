@@ -35,6 +35,5 @@ void addDevicePump(void (*pump)());
 // on entry.
 void deliverInterrupts();
 
-// Puts the interrupt flag, the vector table, the controllers, the BIOS and
-// the clock back to their power-on state.
-void machineReset();
+// The interrupt flag set and every vector at its default (a fresh machine).
+void portsReset();

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "host/pc/bios.h"
-#include "host/pc/ports.h"
 #include "host/pc/pic.h"
 #include "host/pc/ports.h"
+#include "host/pc/power_on.h"
 
 namespace {
 
