@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "host/pc/console.h"
+#include "door/startup.h"
 #include "game/screens.h"
+#include "host/pc/console.h"
+#include "host/real_backend.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ Cost costPerDraw(void (*draw)()) {
 }  // namespace
 
 int main() {
+  installRealBackend();
+  doorInstallHooks();  // the status bar is redrawn on every clear, as in the door
   conWindow(1, 1, 80, 23);
   const NamedScreen screens[] = {{"drawMenuFrame", drawMenuFrame},
                                  {"drawBoard", drawBoard},
