@@ -12,8 +12,8 @@
 
 #include "base/door_info.h"
 #include "door/startup.h"
-#include "host/pc/console.h"
 #include "host/dos/files.h"
+#include "host/pc/console.h"
 #include "host/pc/video.h"
 
 namespace {

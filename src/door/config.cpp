@@ -3,9 +3,9 @@
 #include "door/drop_files.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
-#include "host/pc/console.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
+#include "host/pc/console.h"
 #include "term/text_helpers.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "host/dos/files.h"
 #include "base/str255.h"
+#include "host/dos/files.h"
 
 struct DropFileNames {
   const char* testedName;  // appended to dropPath for fileExists

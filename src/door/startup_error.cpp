@@ -1,7 +1,7 @@
 #include "door/startup_error.h"
 
-#include "host/pc/console.h"
 #include "host/dos/process.h"
+#include "host/pc/console.h"
 
 // The parts are written one by one so that a long path cannot push the
 // end of the message past a text's 255 characters.

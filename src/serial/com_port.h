@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "host/pc/ports.h"
 #include "base/str255.h"
+#include "host/pc/ports.h"
 
 constexpr int kRingSize = 1024;
 

@@ -4,15 +4,15 @@
 
 #include "base/door_info.h"
 #include "base/keys.h"
+#include "host/dos/process.h"
 #include "host/pc/clock.h"
 #include "host/pc/console.h"
 #include "host/pc/keyboard.h"
-#include "host/dos/process.h"
 #include "serial/com_port.h"
 #include "sysop/screen_copy.h"
 #include "sysop/status_line.h"
-#include "term/call_time.h"
 #include "sysop/sysop_keys.h"
+#include "term/call_time.h"
 #include "term/key_input.h"
 #include "term/output.h"
 

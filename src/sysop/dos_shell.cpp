@@ -1,9 +1,9 @@
 #include "sysop/dos_shell.h"
 
-#include "host/pc/bios.h"
-#include "host/pc/console.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
+#include "host/pc/bios.h"
+#include "host/pc/console.h"
 #include "sysop/screen_copy.h"
 #include "term/output.h"
 

@@ -1,9 +1,9 @@
 #include "sysop/status_line.h"
 
 #include "base/door_info.h"
-#include "term/call_time.h"
 #include "host/pc/bios.h"
 #include "host/pc/console.h"
+#include "term/call_time.h"
 #include "term/text_helpers.h"
 
 bool statusBarOn = true;

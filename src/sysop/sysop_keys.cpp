@@ -4,8 +4,8 @@
 
 #include "base/door_info.h"
 #include "base/keys.h"
-#include "host/pc/keyboard.h"
 #include "host/dos/process.h"
+#include "host/pc/keyboard.h"
 #include "sysop/chat.h"
 #include "sysop/dos_shell.h"
 #include "sysop/status_line.h"

@@ -1,8 +1,8 @@
 #include "term/key_watch.h"
 
 #include "base/door_info.h"
-#include "host/pc/clock.h"
 #include "host/dos/process.h"
+#include "host/pc/clock.h"
 #include "serial/com_port.h"
 #include "term/call_time.h"
 #include "term/output.h"

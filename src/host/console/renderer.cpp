@@ -3,9 +3,9 @@
 #include <csignal>
 #include <cstdio>
 
-#include "host/pc/console.h"
 #include "base/attribute.h"
 #include "base/cp437_glyphs.h"
+#include "host/pc/console.h"
 #include "host/pc/video.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "host/lines/byte_queue.h"
 #include "host/lines/caller_charset.h"
-#include "host/pc/line.h"
 #include "host/lines/line_settings.h"
 #include "host/lines/telnet_codec.h"
+#include "host/pc/line.h"
 
 class StreamLine : public Line, private TelnetCodec::Sink {
  public:
