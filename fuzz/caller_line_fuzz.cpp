@@ -148,3 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   caller.close();
   return 0;
 }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzMachineStart();
+  return 0;
+}

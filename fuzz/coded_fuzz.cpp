@@ -8,6 +8,7 @@
 #include "host/pc/console.h"
 #include "term/coded.h"
 #include "term/emulator.h"
+#include "support/in_process.h"
 
 namespace {
 
@@ -41,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (Str255* field : fields) *field = withoutPauses(*field);
   conWindow(1, 1, 80, 23);
-  escapeBuffer.clear();
+  emulatorReset();
   writeCoded(withoutPauses(text));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzMachineStart();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "host/pc/console.h"
 #include "term/emulator.h"
+#include "support/in_process.h"
 
 namespace {
 
@@ -28,12 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the window's height and the length of each write.
   const int chunk = 1 + data[0] % 16;
   conWindow(1, 1, 80, 1 + data[0] % 23);
-  escapeBuffer.clear();
+  emulatorReset();
   for (size_t i = 1; i < size; i += chunk) {
     Str255 piece;
     for (size_t j = i; j < size && j < i + chunk; ++j) piece.append(static_cast<char>(data[j]));
     localWrite(piece);
     checkCursorInWindow();
   }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzMachineStart();
   return 0;
 }

@@ -93,3 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzCheck(score == 0, "the score was not set back to 0");
   return 0;
 }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzMachineStart();
+  return 0;
+}

@@ -62,3 +62,8 @@ void fuzzPcboardReader(const uint8_t* data, size_t size) {
 void fuzzConfigReader(const uint8_t* data, size_t size) {
   runReader({{"door.cfg", std::string(reinterpret_cast<const char*>(data), size)}}, "", "");
 }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzMachineStart();
+  return 0;
+}

@@ -77,6 +77,13 @@ void fuzzCheck(bool condition, const char* what) {
   std::abort();
 }
 
+void fuzzMachineStart() {
+  if (setjmp(backToRunner) == 0) {
+    virtualPcInstall(VirtualPcSetup{}, programEnded);
+    doorInstallHooks();
+  }
+}
+
 void clearScratchDirectory() {
   enterScratch();
   for (const fs::directory_entry& entry : fs::directory_iterator(scratch)) {

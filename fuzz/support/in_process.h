@@ -19,6 +19,10 @@ struct InProcessOutcome {
   bool timedOut = false;  // the virtual limit was reached
 };
 
+// Makes this process the virtual PC, with the door's hooks, before the
+// first run: every fuzzer's LLVMFuzzerInitialize calls it.
+void fuzzMachineStart();
+
 // Empties the scratch directory (made and entered on first use).
 void clearScratchDirectory();
 // Writes a file (name relative to the scratch directory; folders are made).

@@ -19,5 +19,5 @@ void clearedDoorScreen() {
   conAttr = 0x07;
   conClear();
   conWindow(1, 1, 80, 23);
-  escapeBuffer.clear();
+  emulatorReset();
 }
