@@ -26,34 +26,37 @@ declare -A allowed=(
 # Rooms that stand above the real machine: the C++ library only.
 no_system_headers=" base host/pc serial term sysop door game "
 
-# The room of a path: its folder, or its first two folders under host/.
+# The room of a path, into $room: its folder, or its first two folders
+# under host/; empty for the programs' entry files, which may include
+# anything.
 room_of() {
   case "$1" in
-    host/pc/* | host/dos/* | host/lines/* | host/console/*) echo "${1%/*}" ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo "" ;;  # the programs' entry files may include anything
+    host/pc/* | host/dos/* | host/lines/* | host/console/*) room="${1%/*}" ;;
+    */*) room="${1%%/*}" ;;
+    *) room="" ;;
   esac
 }
 
 bad=0
-while IFS= read -r file; do
+# Every include line of the tree, as FILE:#include ...
+while IFS= read -r hit; do
+  file="${hit%%:*}"
   file="${file#./}"
-  from=$(room_of "$file")
+  line="${hit#*:}"
+  room_of "$file"
+  from=$room
   [ -n "$from" ] || continue
-  while IFS= read -r line; do
+  if [[ "$line" == '#include "'* ]]; then
     target=${line#*\"}
     target=${target%%\"*}
-    to=$(room_of "$target")
-    if [[ " ${allowed[$from]:-} " != *" $to "* ]]; then
-      echo "$file: includes $target ($to is not below $from)"
+    room_of "$target"
+    if [[ " ${allowed[$from]:-} " != *" $room "* ]]; then
+      echo "$file: includes $target ($room is not below $from)"
       bad=1
     fi
-  done < <(grep -E '^#include "' "$file" || true)
-  if [[ "$no_system_headers" == *" $from "* ]]; then
-    while IFS= read -r line; do
-      echo "$file: $line (only the host's rooms include system headers)"
-      bad=1
-    done < <(grep -E '^#include <[^>]*\.h>' "$file" || true)
+  elif [[ "$line" =~ ^\#include\ \<[^\>]*\.h\> && "$no_system_headers" == *" $from "* ]]; then
+    echo "$file: $line (only the host's rooms include system headers)"
+    bad=1
   fi
-done < <(find . -name '*.cpp' -o -name '*.h' | sort)
+done < <(grep -rE --include='*.cpp' --include='*.h' '^#include ' . | sort)
 exit $bad
