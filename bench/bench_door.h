@@ -37,11 +37,11 @@ class Door {
     char templ[] = "/tmp/parrotone-bench-XXXXXX";
     dir_ = mkdtemp(templ);
     mkdir((dir_ + "/NODE1").c_str(), 0755);
-    std::ofstream(dir_ + "/door.cfg") << dosLines({"GAP", "NODE1", "Bench BBS", "Pat Sysop", "0"});
-    std::ofstream(dir_ + "/NODE1/DOOR.SYS") << dosLines(
-        {"COM1:", "115200", "8", "1", "115200", "Y", "Y", "Y", "Y", "Bench Caller", "Here", "1", "2", "PW",
-         "110", "42", "12/20/26", "3600", "600", "GR", "25", "Y", "1", "7", "12/31/99", "0", "0", "0", "0",
-         "0", "C:\\", "Z", "0", "0", "0", "Bench", "00:05", "Y"});
+    std::ofstream(dir_ + "/door.cfg") << DoorConfig{.bbsName = "Bench BBS"}.text();
+    std::ofstream(dir_ + "/NODE1/DOOR.SYS") << DoorSys{.comPort = "COM1:", .baudRate = "115200",
+                                                       .userName = "Bench Caller", .location = "Here", .phone = "1",
+                                                       .minutesLeft = "600", .alias = "Bench"}
+                                                   .text();
     int port = freeLoopbackPort();
     pid_ = fork();
     if (pid_ == 0) {

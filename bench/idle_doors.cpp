@@ -44,8 +44,12 @@ struct IdleDoor {
 bool startDoor(IdleDoor& idle, const fs::path& dir, int node) {
   const std::string name = "node" + std::to_string(node);
   fs::create_directories(dir / name);
-  std::ofstream(dir / name / "DOOR.SYS", std::ios::binary) << minimalDoorSys(node, "Idle Caller " + std::to_string(node));
-  std::ofstream(dir / (name + ".cfg"), std::ios::binary) << "GAP\r\n" << name << "\r\nBench BBS\r\nSysop\r\n0\r\n";
+  std::ofstream(dir / name / "DOOR.SYS", std::ios::binary)
+      << DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = std::to_string(node),
+                 .userName = "Idle Caller " + std::to_string(node), .minutesLeft = "60", .graphics = "GR", .blank = "0"}
+             .text();
+  std::ofstream(dir / (name + ".cfg"), std::ios::binary)
+      << DoorConfig{.dropDir = name, .bbsName = "Bench BBS", .sysopName = "Sysop"}.text();
   const int64_t started = nowUs();
   if (!idle.door.start(dir.string(), {name + ".cfg"}, "/dev/null") || !idle.door.waitFor("pause", kStartTimeoutMs))
     return false;

@@ -53,11 +53,11 @@ TEST(ConfigErrors, ShowTheirMessageAndEndWithTheShortFarewell) {
   } cases[] = {
       {{}, "", kMark + "ERROR: Config file name not specified on command line!"},
       {{"Missing.Cfg"}, "", kMark + "ERROR: Unable to open file 'Missing.Cfg'!"},
-      {{"door.cfg"}, dosLines({"GAP", "NODE1", "BBS", "Sysop", "fast"}),
+      {{"door.cfg"}, DoorConfig{.bbsName = "BBS", .sysopName = "Sysop", .lockedSpeed = "fast"}.text(),
        kMark + "Error in configuration file 'door.cfg'!"},
-      {{"door.cfg"}, configFile("GAP ", "NODE1"),
+      {{"door.cfg"}, DoorConfig{.bbsType = "GAP "}.text(),
        kMark + "Error in configuration--invalid BBS type 'GAP '!"},
-      {{"door.cfg"}, configFile("Spitfire", "NODE1"),
+      {{"door.cfg"}, DoorConfig{.bbsType = "Spitfire"}.text(),
        kMark + "Error in configuration--invalid BBS type 'SPITFIRE'!"},
   };
   for (const Case& c : cases) {
@@ -78,7 +78,7 @@ TEST(ConfigErrors, ShowTheirMessageAndEndWithTheShortFarewell) {
 TEST(ConfigErrors, DoorInitEndsTheSameWayWithTheCursorInTheStatusRows) {
   Scenario scenario;
   scenario.args = {"door.cfg"};
-  scenario.files["door.cfg"] = configFile("NOPE", "NODE1");
+  scenario.files["door.cfg"] = DoorConfig{.bbsType = "NOPE"}.text();
   DoorRun run = runDoorInit(scenario);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(rowText(run.result.screen, 1), kMark + "Error in configuration--invalid BBS type 'NOPE'!");
@@ -91,7 +91,7 @@ TEST(ConfigErrors, DoorInitEndsTheSameWayWithTheCursorInTheStatusRows) {
 TEST(Config, FillsTheBbsFieldsAndPicksTheReaderInAnyCase) {
   Scenario scenario;
   scenario.args = {"door.cfg"};
-  scenario.files["door.cfg"] = configFile("gap", "NODE1");
+  scenario.files["door.cfg"] = DoorConfig{.bbsType = "gap"}.text();
   scenario.files["NODE1/DOOR.SYS"] = localDoorSys();
   DoorRun run = runReadConfig(scenario);
   EXPECT_EQ(run.result.exitCode, 0);
@@ -106,7 +106,9 @@ TEST(Config, FillsTheBbsFieldsAndPicksTheReaderInAnyCase) {
 TEST(Config, FourLinesReadTheLockedSpeedAsZero) {
   Scenario scenario;
   scenario.args = {"door.cfg"};
-  scenario.files["door.cfg"] = dosLines({"GAP", "NODE1", "BBS", "Sysop"});
+  std::vector<std::string> lines = DoorConfig{.bbsName = "BBS", .sysopName = "Sysop"}.lines();
+  lines.pop_back();  // no locked-speed line
+  scenario.files["door.cfg"] = dosLines(lines);
   scenario.files["NODE1/door.sys"] = localDoorSys();
   DoorRun run = runReadConfig(scenario);
   EXPECT_EQ(run.field("lockedBaud"), "0");
@@ -126,7 +128,7 @@ TEST(Config, DropPathAlwaysEndsWithABackslash) {
     SCOPED_TRACE(c.line2);
     Scenario scenario;
     scenario.args = {"door.cfg"};
-    scenario.files["door.cfg"] = configFile("GAP", c.line2);
+    scenario.files["door.cfg"] = DoorConfig{.dropDir = c.line2}.text();
     DoorRun run = runReadConfig(scenario);
     EXPECT_EQ(run.field("dropPath"), c.dropPath);
     EXPECT_EQ(rowText(run.result.screen, 1), kMark + "ERROR: " + c.shownPath + "DOOR.SYS not found!");
@@ -137,7 +139,7 @@ TEST(LocalLogon, PromptRepeatsOnAnEmptyNameAndNoDropFileIsRead) {
   Scenario scenario;
   scenario.args = {"door.cfg", "/l"};
   // An unknown BBS type is not looked at on a local logon.
-  scenario.files["door.cfg"] = configFile("UNKNOWN", "NODE1", "38400");
+  scenario.files["door.cfg"] = DoorConfig{.bbsType = "UNKNOWN", .lockedSpeed = "38400"}.text();
   scenario.keys = {{100, "\r"}, {200, "Mary Ann Lee\r"}};
   DoorRun run = runReadConfig(scenario);
   EXPECT_EQ(run.result.exitCode, 0);
@@ -152,7 +154,7 @@ TEST(LocalLogon, PromptRepeatsOnAnEmptyNameAndNoDropFileIsRead) {
 TEST(LocalLogon, LeavesTheCallerFieldsAtTheirStartValues) {
   Scenario scenario;
   scenario.args = {"door.cfg", "/L"};
-  scenario.files["door.cfg"] = configFile("GAP", "NODE1", "19200");
+  scenario.files["door.cfg"] = DoorConfig{.lockedSpeed = "19200"}.text();
   scenario.keys = {{65000, "Mary Ann Lee\r"}};
   scenario.hour = 9, scenario.minute = 30, scenario.second = 15;
   DoorRun run = runDoorInit(scenario);
@@ -172,13 +174,10 @@ TEST(LocalLogon, LeavesTheCallerFieldsAtTheirStartValues) {
 TEST(LockedSpeed, IsShownAndProgramsThePortButBaudRateKeepsTheCallerSpeed) {
   for (const char* speed : {"19200", "115200"}) {
   SCOPED_TRACE(speed);
-  std::vector<std::string> lines(38, "");
-  lines[0] = "COM1:";
-  lines[1] = "2400";
   Scenario scenario;
   scenario.args = {"door.cfg"};
-  scenario.files["door.cfg"] = configFile("GAP", "NODE1", speed);
-  scenario.files["NODE1/DOOR.SYS"] = dosLines(lines);
+  scenario.files["door.cfg"] = DoorConfig{.lockedSpeed = speed}.text();
+  scenario.files["NODE1/DOOR.SYS"] = DoorSys{.comPort = "COM1:", .baudRate = "2400", .blank = ""}.text();
   DoorRun run = runReadConfig(scenario);
   EXPECT_EQ(rowText(run.result.screen, 1), kMark + "Serial port locked at: " + speed);
   EXPECT_EQ(run.field("baudRate"), "2400");
@@ -204,7 +203,7 @@ TEST(Irq, SecondArgumentPicksTheIrqOrEndsWithItsMessage) {
     SCOPED_TRACE(c.arg);
     Scenario scenario;
     scenario.args = {"door.cfg", c.arg};
-    scenario.files["door.cfg"] = configFile("GAP", "NODE1");
+    scenario.files["door.cfg"] = DoorConfig{}.text();
     scenario.files["NODE1/DOOR.SYS"] = localDoorSys();
     DoorRun run = runDoorInit(scenario);
     EXPECT_EQ(run.result.exitCode, 0);

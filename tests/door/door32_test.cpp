@@ -118,7 +118,7 @@ TEST(Door32Sys, Messages) {
 
   Scenario missing;
   missing.args = {"door.cfg"};
-  missing.files["door.cfg"] = configFile("DOOR32", "node1");
+  missing.files["door.cfg"] = DoorConfig{.bbsType = "DOOR32", .dropDir = "node1"}.text();
   DoorRun notFound = runReadConfig(missing);
   EXPECT_EQ(rowText(notFound.result.screen, 1), kMark + "ERROR: NODE1\\DOOR32.SYS not found!");
 }

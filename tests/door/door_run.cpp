@@ -73,21 +73,10 @@ std::map<std::string, std::string> parseReport(const std::string& report) {
 }
 }  // namespace
 
-std::string configFile(const std::string& bbsType, const std::string& dropDir,
-                       const std::string& lockedBaud) {
-  return dosLines({bbsType, dropDir, "Night Owl BBS", "Pat Sysop", lockedBaud});
-}
-
 std::string annLeeDoorSys(const std::string& port, const std::string& speed) {
-  std::vector<std::string> lines(38, "");
-  lines[0] = port;
-  lines[1] = speed;
-  lines[3] = "1";
-  lines[9] = "Ann Lee";
-  lines[14] = "10";
-  lines[18] = "60";
-  lines[19] = "GR";
-  return dosLines(lines);
+  return DoorSys{.comPort = port, .baudRate = speed, .node = "1", .userName = "Ann Lee", .securityLevel = "10",
+                 .minutesLeft = "60", .graphics = "GR", .blank = ""}
+      .text();
 }
 
 std::string DoorRun::field(const std::string& name) const {
@@ -124,7 +113,7 @@ Scenario dropFileScenario(const std::string& bbsType, const std::string& fileNam
                           const std::string& content) {
   Scenario scenario;
   scenario.args = {"door.cfg"};
-  scenario.files["door.cfg"] = configFile(bbsType, "NODE1");
+  scenario.files["door.cfg"] = DoorConfig{.bbsType = bbsType}.text();
   scenario.files["NODE1/" + fileName] = content;
   return scenario;
 }

@@ -10,12 +10,9 @@
 #include "support/dos_text.h"
 #include "support/scenario.h"
 
-// Five configuration lines, CR LF after each.
-std::string configFile(const std::string& bbsType, const std::string& dropDir,
-                       const std::string& lockedBaud = "0");
-
-// A 38-line DOOR.SYS for Ann Lee on node 1 on that port and at that speed,
-// with 60 minutes left and ANSI graphics; the other lines empty.
+// A DOOR.SYS for Ann Lee on node 1 on that port and at that speed, with
+// security level 10, 60 minutes left and ANSI graphics; the other lines
+// empty.
 std::string annLeeDoorSys(const std::string& port, const std::string& speed);
 
 struct DoorRun {

@@ -13,7 +13,7 @@ bool statusRowsBlank(const Screen& screen) {
 
 TEST(DoorInit, ClearsTheScreenNarrowsTheWindowAndDrawsTheStatusBar) {
   Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", annLeeDoorSys("COM0:", ""));
-  scenario.files["door.cfg"] = configFile("GAP", "NODE1", "9600");  // its message is wiped
+  scenario.files["door.cfg"] = DoorConfig{.lockedSpeed = "9600"}.text();  // its message is wiped
   DoorRun run = runDoorInit(scenario);
   EXPECT_EQ(run.field("window"), "1,1,80,23");
   EXPECT_EQ(run.field("conAttr"), "7");
@@ -76,7 +76,7 @@ TEST(DoorExit, NoFarewellWithoutACallerToSeeIt) {
 TEST(DoorExit, DropFileErrorBeforeAnySpeedIsReadGivesTheLongFarewellLocally) {
   Scenario scenario;
   scenario.args = {"door.cfg"};
-  scenario.files["door.cfg"] = configFile("WWIV", "NODE1");
+  scenario.files["door.cfg"] = DoorConfig{.bbsType = "WWIV"}.text();
   DoorRun run = runReadConfig(scenario);
   EXPECT_EQ(rowText(run.result.screen, 1), kMark + "ERROR: NODE1\\CHAIN.TXT not found!");
   EXPECT_EQ(run.field("configOk"), "1");

@@ -15,13 +15,7 @@ struct Format {
   Lines lines;
 };
 
-Format doorSys() {
-  return {"GAP", "DOOR.SYS",
-          {"COM2:", "19200", "8", "3", "19200", "Y", "Y", "Y", "Y", "John Smith",
-           "Springfield, IL", "217-555-0101", "217-555-0199", "PASSWORD", "110", "42",
-           "12/20/26", "3600", "45", "GR", "25", "Y", "1,2,3", "7", "12/31/99", "0", "0", "0",
-           "0", "0", "C:\\FILES\\", "Z", "0", "0", "0", "Johnny", "00:05", "Y"}};
-}
+Format doorSys() { return {"GAP", "DOOR.SYS", DoorSys{.comPort = "COM2:", .baudRate = "19200", .node = "3"}.lines()}; }
 
 Format dorinfo() {
   return {"RBBS", "dorinfo1.def",
@@ -212,7 +206,7 @@ TEST(DropFiles, NotFoundAndReadMessages) {
     SCOPED_TRACE(c.badNumber.fileName);
     Scenario missing;
     missing.args = {"door.cfg"};
-    missing.files["door.cfg"] = configFile(c.badNumber.bbsType, "node1");
+    missing.files["door.cfg"] = DoorConfig{.bbsType = c.badNumber.bbsType, .dropDir = "node1"}.text();
     DoorRun notFound = runReadConfig(missing);
     EXPECT_EQ(notFound.result.exitCode, 0);
     EXPECT_EQ(rowText(notFound.result.screen, 1), kMark + c.notFound);

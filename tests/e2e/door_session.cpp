@@ -1,8 +1,8 @@
 #include "door_session.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include <libtelnet.h>
 
@@ -59,8 +58,8 @@ DoorSession::DoorSession(const std::map<std::string, std::string>& files, const 
   ioctl(ptyMaster_, TIOCSWINSZ, &size);
   fcntl(ptyMaster_, F_SETFD, FD_CLOEXEC);
 
-  pid_ = fork();
-  if (pid_ == 0) {
+  const pid_t pid = fork();
+  if (pid == 0) {
     setsid();
     int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
     dup2(slave, 0);
@@ -72,29 +71,30 @@ DoorSession::DoorSession(const std::map<std::string, std::string>& files, const 
     setenv("TERM", "xterm", 1);
     execDoor(args);
   }
+  end_.watch(pid);
 }
 
 DoorSession::~DoorSession() {
-  if (pid_ > 0 && exitCode_ < 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  end_.kill();
   if (telnet_) telnet_free(telnet_);
   if (socket_ >= 0) close(socket_);
   if (ptyMaster_ >= 0) close(ptyMaster_);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// The door opens its port before it first draws the sysop's screen, so a
+// refused connection is tried again each time that screen moves.
 bool DoorSession::connectCaller(int port, bool telnet) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    int fd = connectLoopback(port);
+  const int64_t end = nowMs() + 20000;
+  for (;;) {
+    const int fd = connectLoopback(port);
     if (fd >= 0) {
       attachCaller(fd, telnet);
       return true;
     }
-    pumpOnce(50);  // keep the door's screen moving while it starts
+    const int64_t left = end - nowMs();
+    if (left <= 0 || !pumpOnce(left) || exitCode_ >= 0) return false;
   }
-  return false;
 }
 
 void DoorSession::attachCaller(int fd, bool telnet) {
@@ -129,63 +129,59 @@ void DoorSession::hangUp() {
   callerConnected = false;
 }
 
-bool DoorSession::pumpOnce(int timeoutMs) {
-  pollfd fds[2] = {{ptyMaster_, POLLIN, 0}, {socket_, POLLIN, 0}};
-  int n = poll(fds, socket_ >= 0 ? 2 : 1, timeoutMs);
-  if (n <= 0) return false;
+bool DoorSession::pumpOnce(int64_t timeoutMs) {
+  pollfd fds[3];
+  nfds_t count = 0;
+  pollfd* screen = nullptr;
+  pollfd* line = nullptr;
+  if (!localClosed_) screen = &(fds[count++] = {ptyMaster_, POLLIN, 0});
+  if (socket_ >= 0) line = &(fds[count++] = {socket_, POLLIN, 0});
+  if (end_.fd() >= 0) fds[count++] = {end_.fd(), POLLIN, 0};
+  if (count == 0 && end_.ended()) return false;  // nothing more can come
+  const int ready = poll(fds, count, end_.pollTimeout(timeoutMs));
   bool moved = false;
   char buf[4096];
-  if (fds[0].revents) {
-    ssize_t r = read(ptyMaster_, buf, sizeof buf);
-    if (r > 0) {
+  if (ready > 0 && screen && screen->revents) {
+    const ssize_t r = read(ptyMaster_, buf, sizeof buf);
+    if (r > 0)
       local.feed(buf, static_cast<size_t>(r));
-      moved = true;
-    }
+    else if (r == 0 || errno != EINTR)
+      localClosed_ = true;  // the door has let go of its terminal
+    moved = true;
   }
-  if (socket_ >= 0 && fds[1].revents) {
-    ssize_t r = read(socket_, buf, sizeof buf);
+  if (ready > 0 && line && line->revents) {
+    const ssize_t r = read(socket_, buf, sizeof buf);
     if (r > 0) {
       if (telnet_)
         telnet_recv(telnet_, buf, static_cast<size_t>(r));
       else
         callerData(buf, static_cast<size_t>(r));
-      moved = true;
     } else {
       hangUp();
     }
+    moved = true;
+  }
+  if (exitCode_ < 0 && end_.reap()) {
+    const int status = end_.status();
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    moved = true;
   }
   return moved;
 }
 
 bool DoorSession::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  int64_t end = nowMs() + timeoutMs;
+  const int64_t end = nowMs() + timeoutMs;
   while (!done()) {
-    int64_t left = end - nowMs();
+    const int64_t left = end - nowMs();
     if (left <= 0) return false;
-    if (!pumpOnce(static_cast<int>(std::min<int64_t>(left, 20))) && exitCode_ < 0) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
+    if (!pumpOnce(left) && end_.ended() && localClosed_ && socket_ < 0) return done();
   }
   return true;
 }
 
-void DoorSession::settle(int quietMs, int timeoutMs) {
-  int64_t end = nowMs() + timeoutMs;
-  int64_t lastMove = nowMs();
-  while (nowMs() < end && nowMs() - lastMove < quietMs)
-    if (pumpOnce(10)) lastMove = nowMs();
-}
-
 int DoorSession::waitExit(int timeoutMs) {
-  pumpUntil(
-      [this] {
-        if (exitCode_ >= 0) return true;
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        return exitCode_ >= 0;
-      },
-      timeoutMs);
-  settle(100, 1000);
+  pumpUntil([this] { return exitCode_ >= 0; }, timeoutMs);
+  while (pumpOnce(0)) {  // what the door left on both screens
+  }
   return exitCode_;
 }

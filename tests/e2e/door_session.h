@@ -24,18 +24,18 @@ class DoorSession {
   DoorSession(const DoorSession&) = delete;
   DoorSession& operator=(const DoorSession&) = delete;
 
-  // Connects to the door's listening port (retrying while it starts up).
+  // Connects to the door's listening port once it is open.
   bool connectCaller(int port, bool telnet);
   // The caller is on this end of a connection the door inherited.
   void attachCaller(int fd, bool telnet);
 
-  // Moves bytes both ways until done() holds or the time is up.
+  // Moves bytes both ways until done() holds, the time is up or the door
+  // has ended and left nothing more to read.
   bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
-  // Moves bytes until neither screen has changed for quietMs.
-  void settle(int quietMs = 300, int timeoutMs = 15000);
   void type(const std::string& keys);
   void hangUp();
-  // The door's exit code, or -1 when it has not ended in time.
+  // Waits for the door's end, then takes what it left on both screens: its
+  // exit code, or -1 when it has not ended in time.
   int waitExit(int timeoutMs);
 
   TerminalScreen caller{25, 80};  // a BBS terminal, or a plain one with --charset=utf8
@@ -50,10 +50,13 @@ class DoorSession {
   void callerSend(const char* bytes, size_t n);
 
  private:
-  bool pumpOnce(int timeoutMs);
-  pid_t pid_ = -1;
+  // Waits up to timeoutMs for bytes on either screen or the door's end and
+  // takes them; false when nothing came.
+  bool pumpOnce(int64_t timeoutMs);
+  ChildEnd end_;
   int exitCode_ = -1;
   int ptyMaster_ = -1;
+  bool localClosed_ = false;  // the door has let go of its terminal
   int socket_ = -1;
   telnet_t* telnet_ = nullptr;
 };

@@ -38,8 +38,12 @@ TEST(Faults, TerminationSignalsEndTheDoorThroughItsExitProcedure) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path dir(pattern);
     fs::create_directories(dir / "node1");
-    std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary) << minimalDoorSys(1, "Night Owl");
-    std::ofstream(dir / "door.cfg", std::ios::binary) << "GAP\r\nnode1\r\nThe Test BBS\r\nThe Sysop\r\n0\r\n";
+    std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary)
+        << DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = "1", .userName = "Night Owl",
+                   .minutesLeft = "60", .graphics = "GR", .blank = "0"}
+               .text();
+    std::ofstream(dir / "door.cfg", std::ios::binary)
+        << DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
 
     LoopbackDoor door;
     ASSERT_TRUE(door.start(dir.string(), {"door.cfg"}, "", true));
@@ -69,13 +73,24 @@ int runWithCallerOnStdio(const std::vector<std::string>& args, const std::string
     execDoor(args);
   }
   close(pair[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  // The caller reads while the door runs, then what is left once it has ended.
+  ChildEnd end;
+  end.watch(pid);
+  const int64_t deadline = nowMs() + 20000;
   char buffer[4096];
-  ssize_t n;
-  while ((n = recv(pair[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) toCaller.append(buffer, static_cast<size_t>(n));
+  for (;;) {
+    if (!end.reap() && nowMs() >= deadline) end.kill();
+    pollfd p[2] = {{pair[0], POLLIN, 0}, {end.fd(), POLLIN, 0}};
+    const int wait = end.ended() ? 0 : end.pollTimeout(deadline - nowMs());
+    const bool readable = poll(p, end.fd() >= 0 ? 2 : 1, wait) > 0 && p[0].revents;
+    const ssize_t n = readable ? recv(pair[0], buffer, sizeof buffer, MSG_DONTWAIT) : 0;
+    if (n > 0)
+      toCaller.append(buffer, static_cast<size_t>(n));
+    else if (end.ended())
+      break;
+  }
   close(pair[0]);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(end.status()) ? WEXITSTATUS(end.status()) : -1;
 }
 
 TEST(Faults, ABadHostOptionIsNeverReportedOnTheCallersLine) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The milliseconds left until deadline, for a wait that ends when what it
+// waits for arrives.
+int msUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::max<decltype(left)>(left, 0));
+}
 
 std::string hostBinary() {
   std::string door = PARROTONE_BINARY;
@@ -100,8 +108,8 @@ class Player {
   CallReport play() {
     caller_.watcher = [this] { watchBoard(); };
     if (!caller_.connect(port_)) return report_;
-    auto deadline = Clock::now() + std::chrono::seconds(180);
-    while (Clock::now() < deadline && caller_.pump(50)) step();
+    const auto deadline = Clock::now() + std::chrono::seconds(180);
+    while (Clock::now() < deadline && caller_.pump(msUntil(deadline))) step();
     report_.finished = caller_.closed() && report_.thanked;
     report_.lastScreen = caller_.dump();
     return report_;
@@ -300,12 +308,13 @@ TEST(GameHost, CallerBeyondTheLastNodeIsToldAllNodesAreBusy) {
   TelnetCaller first, second;
   ASSERT_TRUE(first.connect(host.port()));
   auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline && !first.screenContains("What is your name?")) first.pump(50);
+  while (Clock::now() < deadline && !first.screenContains("What is your name?") && first.pump(msUntil(deadline))) {
+  }
   ASSERT_TRUE(first.screenContains("Parrotone, node 1 of 1"));
 
   ASSERT_TRUE(second.connect(host.port()));
   deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline && second.pump(50)) {
+  while (Clock::now() < deadline && second.pump(msUntil(deadline))) {  // to the host's hang-up
   }
   EXPECT_TRUE(second.screenContains("Sorry, all nodes are busy. Please call again later.")) << second.dump();
 }

@@ -48,19 +48,10 @@ std::string readFile(const fs::path& path) {
 
 // A DOOR.SYS for a remote caller on COM1 at 38400 with ANSI.
 std::string doorSys(const std::string& name) {
-  std::vector<std::string> lines(38, "0");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[3] = "1";
-  lines[9] = name;
-  lines[10] = "Springfield";
-  lines[11] = "555-0100";
-  lines[14] = "20";
-  lines[18] = "60";
-  lines[19] = "GR";
-  lines[35] = name;
-  lines[37] = "N";
-  return dosLines(lines);
+  return DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = "1", .userName = name, .location = "Springfield",
+                 .phone = "555-0100", .securityLevel = "20", .minutesLeft = "60", .graphics = "GR", .alias = name,
+                 .errorCorrecting = "N", .blank = "0"}
+      .text();
 }
 
 struct Entry {
@@ -97,7 +88,8 @@ TEST(Load, TwentyDoorsAtOnceKeepTheTenBestScores) {
   for (int i = 0; i < kDoors; ++i) {
     const std::string node = "node" + std::to_string(i + 1);
     writeFile(dir / node / "DOOR.SYS", doorSys(callerName(i)));
-    writeFile(dir / (node + ".cfg"), "GAP\r\n" + node + "\r\nLoad Test BBS\r\nThe Sysop\r\n0\r\n");
+    writeFile(dir / (node + ".cfg"),
+              DoorConfig{.dropDir = node, .bbsName = "Load Test BBS", .sysopName = "The Sysop"}.text());
     nodes.push_back(std::make_unique<Node>());
     nodes.back()->target = i % kScoreKinds;
     ASSERT_TRUE(nodes.back()->door.start(dir.string(), {node + ".cfg"}, (dir / (node + ".log")).string()));

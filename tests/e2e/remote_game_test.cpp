@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -19,14 +21,41 @@
 namespace {
 
 std::map<std::string, std::string> remoteCallFiles() {
-  return {{"door.cfg", dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"})},
-          {"NODE1/DOOR.SYS", johnSmithDoorSys("COM1:", "38400")}};
+  return {{"door.cfg", DoorConfig{}.text()},
+          {"NODE1/DOOR.SYS", DoorSys{.comPort = "COM1:", .baudRate = "38400"}.text()}};
+}
+
+bool sameScreens(const DoorSession& door) {
+  for (int y = 1; y <= 23; ++y)
+    if (door.caller.row(y) != door.local.row(y)) return false;
+  return true;
 }
 
 void expectSameScreens(const DoorSession& door, const char* when) {
   SCOPED_TRACE(when);
 
   for (int y = 1; y <= 23; ++y) EXPECT_EQ(door.caller.row(y), door.local.row(y)) << "row " << y;
+}
+
+// Moves bytes until the caller's screen holds the last thing the door draws
+// before it waits for a key (drawn) and the sysop's screen has caught up;
+// the comparison that follows reports it when they never meet.
+void waitForBothScreens(DoorSession& door, const std::function<bool()>& drawn) {
+  door.pumpUntil([&] { return drawn() && sameScreens(door); }, 15000);
+}
+
+// The menu's spinner, drawn after the panel and turning once a second.
+bool spinnerShown(const TerminalScreen& screen) {
+  const std::string face = screen.at(40, 18);
+  return screen.at(39, 18) == "(" && screen.at(41, 18) == ")" && face.size() == 1 &&
+         std::string("-\\|/").find(face) != std::string::npos;
+}
+
+// The turn label has been written out to its last blank.
+bool callersTurnLabelDrawn(const TerminalScreen& screen) {
+  const std::string label = screen.row(22);
+  const std::string end = "(Your Turn)";
+  return label.size() >= end.size() && label.compare(label.size() - end.size(), end.size(), end) == 0;
 }
 
 struct Cell {
@@ -57,11 +86,11 @@ TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
   door.afterCallerByte = [&] { cells.look(door.caller); };
 
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("Parrotone v1.0") && door.caller.contains("pause"); }, 20000));
-  door.settle();
+  waitForBothScreens(door, [&] { return door.caller.contains("= pause ="); });
   expectSameScreens(door, "version screen");
   door.type("\r");
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
-  door.settle();
+  waitForBothScreens(door, [&] { return spinnerShown(door.caller); });
   expectSameScreens(door, "menu");
 
   door.type("4");
@@ -71,24 +100,25 @@ TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
         20000);
   };
   ASSERT_TRUE(yourTurnAfter(1));
-  door.settle();
+  waitForBothScreens(door, [&] { return callersTurnLabelDrawn(door.caller); });
   expectSameScreens(door, "level 1, caller's turn");
   int first = cells.computers[0];
   door.type(std::string(1, static_cast<char>('0' + first)));
 
   ASSERT_TRUE(yourTurnAfter(3));  // level 2 repeats the first digit and adds one
   EXPECT_EQ(cells.computers[1], first);
-  door.settle();
+  waitForBothScreens(door, [&] { return callersTurnLabelDrawn(door.caller); });
   expectSameScreens(door, "level 2, caller's turn");
   int wrong = cells.computers[1] % 9 + 1;
   door.type(std::string(1, static_cast<char>('0' + wrong)));
 
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("(PRESS ENTER)"); }, 10000));
-  door.settle();
+  waitForBothScreens(door, [&] { return door.caller.contains("(PRESS ENTER)"); });
   expectSameScreens(door, "missed screen");
   door.type("\r");
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("JOHN SMITH"); }, 10000));
-  door.settle();
+  // The tenth entry's score is the table's last character.
+  waitForBothScreens(door, [&] { return std::isdigit(static_cast<unsigned char>(door.caller.at(51, 19)[0])); });
   expectSameScreens(door, "high-score table");
   bool scoreShown = false;
   for (int y = 10; y <= 19; ++y) scoreShown |= door.caller.row(y).find("JOHN SMITH               1") != std::string::npos;

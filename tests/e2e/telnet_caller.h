@@ -20,8 +20,9 @@ class TelnetCaller {
   TelnetCaller& operator=(const TelnetCaller&) = delete;
 
   bool connect(int port);
-  // Takes what arrives within waitMs into the terminal, one byte at a time,
-  // calling the watcher after each; false once the far end has closed.
+  // Waits up to waitMs for bytes and takes what has come into the terminal,
+  // one byte at a time, calling the watcher after each; false once the far
+  // end has closed.
   bool pump(int waitMs);
   void type(const std::string& keys);
 

@@ -14,6 +14,7 @@
 
 #include "game/game_fixtures.h"
 #include "game/play.h"
+#include "support/dos_text.h"
 
 namespace {
 
@@ -26,26 +27,18 @@ const std::vector<ScoreLine> kTable = {{9, "OLD NINE"},  {8, "OLD EIGHT"}, {7, "
                                        {5, "OLD FIVE"},  {4, "OLD FOUR"},  {3, "OLD THREE"}, {2, "OLD TWO"},
                                        {1, "OLD ONE"},   {0, "OLD ZERO"}};
 
-std::string doorSys(bool ansi) {
-  std::vector<std::string> lines(38, "0");
-  lines[0] = "COM1:";
-  lines[1] = "19200";
-  lines[3] = "1";
-  lines[9] = "Night Owl";
-  lines[18] = "60";
-  lines[19] = ansi ? "GR" : "NG";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+const std::string kConfig =
+    DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
 
 // A remote call on COM1 with a full high-score table on disk; the caller
 // takes the version screen's pause at 1 s.
 Scenario remoteCall(bool ansi = true) {
   Scenario s;
   s.args = {"door.cfg"};
-  s.files["door.cfg"] = "GAP\r\nnode1\r\nThe Test BBS\r\nThe Sysop\r\n0\r\n";
-  s.files["node1/DOOR.SYS"] = doorSys(ansi);
+  s.files["door.cfg"] = kConfig;
+  s.files["node1/DOOR.SYS"] = DoorSys{.comPort = "COM1:", .baudRate = "19200", .node = "1", .userName = "Night Owl",
+                                      .minutesLeft = "60", .graphics = ansi ? "GR" : "NG", .blank = "0"}
+                                  .text();
   s.files["SCORES.DAT"] = scoreFile(kTable);
   s.caller.push_back({1000, " "});
   return s;
@@ -181,7 +174,7 @@ TEST(Faults, ACallerWhoHangsUpAtAnyWaitEndsTheDoorCleanly) {
 Scenario lostGame(void (*prepare)()) {
   const char wrong = static_cast<char>('1' + digitsOfGame("night owl", 1).at(0) % 9);
   Scenario s;
-  s.files["door.cfg"] = "GAP\r\nnode1\r\nThe Test BBS\r\nThe Sysop\r\n0\r\n";
+  s.files["door.cfg"] = kConfig;
   s.entry = [prepare] {
     prepare();
     startLocalCall("night owl");

@@ -7,6 +7,7 @@
 #include "game/game_fixtures.h"
 #include "game/spinner.h"
 #include "host/pc/console.h"
+#include "support/dos_text.h"
 #include "term/output.h"
 
 namespace {
@@ -26,25 +27,14 @@ bool onlySpinnerShows(const Screen& s) {
   return s.ch(39, 18) == '(' && s.ch(41, 18) == ')';
 }
 
-std::string doorSys(const std::string& port, int baud, int minutes, const std::string& user) {
-  std::string lines[39];
-  lines[1] = port;
-  lines[2] = std::to_string(baud);
-  lines[4] = "1";
-  lines[10] = user;
-  lines[15] = "10";
-  lines[19] = std::to_string(minutes);
-  lines[20] = "GR";
-  std::string text;
-  for (int i = 1; i <= 38; ++i) text += lines[i] + "\r\n";
-  return text;
-}
-
 Scenario dropFileCall(const std::string& port, int baud, int minutes) {
   Scenario s;
   s.args = {"door.cfg"};
-  s.files["door.cfg"] = "GAP\nnode1\nThe Test BBS\nThe Sysop\n0\n";
-  s.files["node1/DOOR.SYS"] = doorSys(port, baud, minutes, "Night Owl");
+  s.files["door.cfg"] = DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text("\n");
+  s.files["node1/DOOR.SYS"] = DoorSys{.comPort = port, .baudRate = std::to_string(baud), .node = "1",
+                                      .userName = "Night Owl", .securityLevel = "10",
+                                      .minutesLeft = std::to_string(minutes), .graphics = "GR", .blank = ""}
+                                  .text();
   s.keys.push_back({1000, " "});
   return s;
 }

@@ -4,11 +4,12 @@
 #include "game/play.h"
 #include "host/pc/clock.h"
 #include "host/pc/console.h"
+#include "support/dos_text.h"
 
 Scenario localLogon(const std::string& player) {
   Scenario s;
   s.args = {"local.cfg", "/L"};
-  s.files["local.cfg"] = "GAP\n.\nThe Test BBS\nThe Sysop\n0\n";
+  s.files["local.cfg"] = DoorConfig{.dropDir = ".", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text("\n");
   s.keys.push_back({0, player + "\r"});
   s.keys.push_back({1000, " "});
   return s;

@@ -46,11 +46,11 @@ Scenario game(const Recording& recording, const std::string& input) {
   Scenario s;
   if (recording.remote) {
     s.args = {"door.cfg"};
-    s.files["door.cfg"] = dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"});
-    s.files["NODE1/DOOR.SYS"] = johnSmithDoorSys("COM1:", "38400");
+    s.files["door.cfg"] = DoorConfig{}.text();
+    s.files["NODE1/DOOR.SYS"] = DoorSys{.comPort = "COM1:", .baudRate = "38400"}.text();
   } else {
     s.args = {"local.cfg", "/L"};
-    s.files["local.cfg"] = dosLines({"GAP", ".", "The Test BBS", "The Sysop", "0"});
+    s.files["local.cfg"] = DoorConfig{.dropDir = ".", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
   }
   auto& schedule = recording.remote ? s.caller : s.keys;
   for (size_t i = 0; i < input.size(); ++i)

@@ -39,8 +39,8 @@ std::string localRow(const Screen& screen, int y) {
 TEST(EveryScreen, ReachesTheCallerAndTheLastOneMatchesTheLocalScreen) {
   Scenario s;
   s.args = {"door.cfg"};
-  s.files["door.cfg"] = dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"});
-  s.files["NODE1/DOOR.SYS"] = johnSmithDoorSys("COM2:", "19200");
+  s.files["door.cfg"] = DoorConfig{}.text();
+  s.files["NODE1/DOOR.SYS"] = DoorSys{.comPort = "COM2:", .baudRate = "19200"}.text();
   s.caller = {{1'000, "\r"}, {5'000, "1"}, {10'000, "\r"}, {15'000, "2"}, {20'000, "\r"}, {25'000, "3"}};
   ScenarioResult r = runScenario(s);
   ASSERT_FALSE(r.crashed || r.timedOut) << r.report;

@@ -16,8 +16,8 @@ namespace {
 Scenario remoteCall() {
   Scenario s;
   s.args = {"door.cfg"};
-  s.files["door.cfg"] = dosLines({"GAP", "NODE1", "Night Owl BBS", "Pat Sysop", "0"});
-  s.files["NODE1/DOOR.SYS"] = johnSmithDoorSys("COM1:", "38400");
+  s.files["door.cfg"] = DoorConfig{}.text();
+  s.files["NODE1/DOOR.SYS"] = DoorSys{.comPort = "COM1:", .baudRate = "38400"}.text();
   return s;
 }
 

@@ -3,9 +3,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 int64_t nowMs() {
@@ -53,6 +57,34 @@ int connectLoopback(int port) {
   if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
   if (fd >= 0) close(fd);
   return -1;
+}
+
+ChildEnd::~ChildEnd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ChildEnd::watch(pid_t pid) {
+  pid_ = pid;
+#ifdef SYS_pidfd_open
+  fd_ = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+#endif
+}
+
+int ChildEnd::pollTimeout(int64_t leftMs) const {
+  constexpr int64_t kLookMs = 10;
+  const int64_t wait = ended_ || fd_ >= 0 ? leftMs : std::min(leftMs, kLookMs);
+  return static_cast<int>(std::clamp<int64_t>(wait, 0, 1 << 30));
+}
+
+bool ChildEnd::reap() {
+  if (!ended_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  return ended_;
+}
+
+void ChildEnd::kill() {
+  if (ended_ || pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  if (waitpid(pid_, &status_, 0) == pid_) ended_ = true;
 }
 
 void redirectStdio(const std::string& logFile) {

@@ -6,20 +6,29 @@ std::string dosLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string minimalDoorSys(int node, const std::string& callerName) {
-  std::vector<std::string> lines(38, "0");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[3] = std::to_string(node);
-  lines[9] = callerName;
-  lines[18] = "60";
-  lines[19] = "GR";
-  return dosLines(lines);
+std::vector<std::string> DoorSys::lines() const {
+  auto line = [this](const std::optional<std::string>& given, const char* usual) {
+    return given ? *given : blank ? *blank : std::string(usual);
+  };
+  auto skipped = [this](const std::string& usual) { return blank ? *blank : usual; };
+  const std::string speed = line(baudRate, "38400");
+  return {
+      line(comPort, "COM1:"), speed, skipped("8"), line(node, "1"), skipped(speed),            // 1-5
+      skipped("Y"), skipped("Y"), skipped("Y"), skipped("Y"),                                  // 6-9
+      line(userName, "John Smith"), line(location, "Springfield, IL"),                         // 10-11
+      line(phone, "217-555-0101"), skipped("217-555-0199"), skipped("PASSWORD"),               // 12-14
+      line(securityLevel, "110"), skipped("42"), skipped("12/20/26"), skipped("3600"),         // 15-18
+      line(minutesLeft, "45"), line(graphics, "GR"), skipped("25"), skipped("Y"),              // 19-22
+      skipped("1,2,3"), skipped("7"), skipped("12/31/99"),                                     // 23-25
+      skipped("0"), skipped("0"), skipped("0"), skipped("0"), skipped("0"),                    // 26-30
+      skipped("C:\\FILES\\"), skipped("Z"), skipped("0"), skipped("0"), skipped("0"),          // 31-35
+      line(alias, "Johnny"), skipped("00:05"), line(errorCorrecting, "Y")};                    // 36-38
 }
 
-std::string johnSmithDoorSys(const std::string& port, const std::string& speed) {
-  return dosLines({port, speed, "8", "1", speed, "Y", "Y", "Y", "Y", "John Smith", "Springfield, IL",
-                   "217-555-0101", "217-555-0199", "PASSWORD", "110", "42", "12/20/26", "3600", "45", "GR",
-                   "25", "Y", "1,2,3", "7", "12/31/99", "0", "0", "0", "0", "0", "C:\\FILES\\", "Z", "0", "0",
-                   "0", "Johnny", "00:05", "Y"});
+std::vector<std::string> DoorConfig::lines() const { return {bbsType, dropDir, bbsName, sysopName, lockedSpeed}; }
+
+std::string DoorConfig::text(const std::string& lineEnd) const {
+  std::string text;
+  for (const std::string& line : lines()) text += line + lineEnd;
+  return text;
 }

@@ -1,8 +1,8 @@
 #include "support/loopback_door.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -40,10 +40,7 @@ constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 2
 }  // namespace
 
 LoopbackDoor::~LoopbackDoor() {
-  if (pid_ > 0 && exitCode_ < 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  end_.kill();
   if (caller_ >= 0) close(caller_);
   if (terminal_ >= 0) close(terminal_);
 }
@@ -65,6 +62,7 @@ bool LoopbackDoor::start(const std::string& dir, const std::vector<std::string>&
   pid_ = fork();
   if (pid_ == 0) startInChild(dir, args, logFile, line, slave);
   close(line);
+  end_.watch(pid_);
   return pid_ > 0;
 }
 
@@ -75,12 +73,14 @@ termios LoopbackDoor::terminalMode() const {
 }
 
 // What the door draws on the sysop's terminal is read and dropped, so that
-// drawing never holds the door back.
+// drawing never holds the door back. Once the door has closed its side the
+// terminal is not watched any more.
 void LoopbackDoor::drainTerminal() {
-  if (terminal_ < 0) return;
   char buffer[4096];
-  while (read(terminal_, buffer, sizeof buffer) > 0) {
+  ssize_t n;
+  while ((n = read(terminal_, buffer, sizeof buffer)) > 0) {
   }
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) terminalClosed_ = true;
 }
 
 // Telnet commands are dropped: IAC IAC is a data byte, IAC with a verb
@@ -113,17 +113,34 @@ void LoopbackDoor::takeFromWire(const unsigned char* bytes, ssize_t n) {
   }
 }
 
-bool LoopbackDoor::readSome(int timeoutMs) {
-  if (caller_ < 0) return false;
-  pollfd p[2] = {{caller_, POLLIN, 0}, {terminal_, POLLIN, 0}};
-  const int ready = poll(p, terminal_ >= 0 ? 2 : 1, timeoutMs);
-  drainTerminal();
-  if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
+bool LoopbackDoor::callerOpen() const { return caller_ >= 0 && !callerEnded_; }
+
+void LoopbackDoor::readCaller() {
   unsigned char buffer[4096];
   const ssize_t n = read(caller_, buffer, sizeof buffer);
-  if (n <= 0) return false;
-  takeFromWire(buffer, n);
-  return true;
+  if (n > 0)
+    takeFromWire(buffer, n);
+  else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+    callerEnded_ = true;
+}
+
+bool LoopbackDoor::waitForDoor(int64_t timeoutMs) {
+  pollfd p[3];
+  nfds_t count = 0;
+  pollfd* caller = nullptr;
+  pollfd* terminal = nullptr;
+  if (callerOpen()) caller = &(p[count++] = {caller_, POLLIN, 0});
+  if (terminal_ >= 0 && !terminalClosed_) terminal = &(p[count++] = {terminal_, POLLIN, 0});
+  if (end_.fd() >= 0) p[count++] = {end_.fd(), POLLIN, 0};
+  if (count == 0 && end_.ended()) return false;  // nothing more can come
+  const int ready = poll(p, count, end_.pollTimeout(timeoutMs));
+  if (ready > 0 && terminal && terminal->revents) drainTerminal();
+  if (ready > 0 && caller && caller->revents) readCaller();
+  if (!end_.ended() && end_.reap()) {
+    const int status = end_.status();
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return ready > 0;
 }
 
 bool LoopbackDoor::waitFor(const std::string& text, int timeoutMs) {
@@ -137,14 +154,14 @@ bool LoopbackDoor::waitFor(const std::string& text, int timeoutMs) {
       return true;
     }
     const int64_t left = end - nowMs();
-    if (left <= 0 || !readSome(static_cast<int>(std::min<int64_t>(left, 100)))) return false;
+    if (left <= 0 || !callerOpen()) return false;
+    waitForDoor(left);
   }
 }
 
 void LoopbackDoor::readWaiting() {
-  size_t before;
-  do before = received.size();
-  while (readSome(0) && received.size() > before);
+  while (waitForDoor(0)) {
+  }
 }
 
 void LoopbackDoor::type(const std::string& keys) {
@@ -159,13 +176,10 @@ void LoopbackDoor::hangUp() {
 int LoopbackDoor::waitExit(int timeoutMs) {
   const int64_t end = nowMs() + timeoutMs;
   while (exitCode_ < 0) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (nowMs() >= end) return -1;
-    if (!readSome(20)) usleep(20 * 1000);  // the caller keeps reading, so the door is never held back
+    const int64_t left = end - nowMs();
+    if (left <= 0) return -1;
+    waitForDoor(left);  // the caller keeps reading, so the door is never held back
   }
+  readWaiting();  // what the door sent before it ended
   return exitCode_;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/door_process.h"
+
 class LoopbackDoor {
  public:
   LoopbackDoor() = default;
@@ -37,24 +39,32 @@ class LoopbackDoor {
   void readWaiting();
   void type(const std::string& keys);
   void hangUp();
-  // The door's exit code, or -1 when it has not ended in time (it is then
-  // killed).
+  // Waits for the door's end, reading all the while, then takes what it
+  // left on the line: its exit code, or -1 when it has not ended in time
+  // (it is then killed when this goes).
   int waitExit(int timeoutMs);
   pid_t pid() const { return pid_; }
 
   std::string received;  // every byte the caller got, telnet removed
 
  private:
-  bool readSome(int timeoutMs);
+  // Waits up to timeoutMs for the door: bytes for its caller, output on the
+  // sysop's terminal or its end, and takes what came; false when nothing
+  // did.
+  bool waitForDoor(int64_t timeoutMs);
+  bool callerOpen() const;
+  void readCaller();
   void takeFromWire(const unsigned char* bytes, ssize_t n);
-
   void drainTerminal();
 
   pid_t pid_ = -1;
   int caller_ = -1;
   int terminal_ = -1;  // the pty's master side
   termios terminalAtStart_{};
+  ChildEnd end_;
   int exitCode_ = -1;
+  bool callerEnded_ = false;     // the door closed the connection
+  bool terminalClosed_ = false;  // the door let go of its terminal
   size_t seen_ = 0;
   std::string stretch_;
   int telnetState_ = 0;

@@ -53,6 +53,14 @@ std::string TerminalScreen::row(int y) const {
   return text;
 }
 
+std::string TerminalScreen::at(int x, int y) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell);
+  std::string text;
+  appendUtf8(text, cell.chars[0] ? cell.chars[0] : ' ');
+  return text;
+}
+
 bool TerminalScreen::contains(const std::string& text) const {
   for (int y = 1; y <= rows_; ++y)
     if (row(y).find(text) != std::string::npos) return true;

@@ -22,6 +22,9 @@ class TerminalScreen {
   void homeOnClear() { homeOnClear_ = true; }
   // Row y (1-based) as UTF-8, blanks kept, trailing blanks removed.
   std::string row(int y) const;
+  // The character of a cell (column, row, 1-based) as UTF-8, a blank where
+  // nothing was written.
+  std::string at(int x, int y) const;
   bool contains(const std::string& text) const;
   // The background colour index of a cell (column, row, 1-based), or -1.
   int background(int x, int y) const;

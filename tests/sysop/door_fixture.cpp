@@ -9,24 +9,11 @@
 #include <fstream>
 
 #include "host/pc/video.h"
+#include "support/dos_text.h"
 
 namespace {
 
-std::string doorSys(bool ansi, int minutesAllowed) {
-  std::string lines[39];
-  lines[1] = "COM1:";
-  lines[2] = "19200";
-  lines[4] = "1";
-  lines[10] = "JOHN CALLER";
-  lines[15] = "10";
-  lines[19] = std::to_string(minutesAllowed);
-  lines[20] = ansi ? "GR" : "NG";
-  std::string text;
-  for (int i = 1; i <= 38; ++i) text += lines[i] + "\r\n";
-  return text;
-}
-
-const char* kConfig = "GAP\r\n.\r\nTest BBS\r\nThe Sysop\r\n0\r\n";
+const DoorConfig kConfig{.dropDir = ".", .bbsName = "Test BBS", .sysopName = "The Sysop"};
 
 // A directory of this test process for the shell stand-ins; it goes when
 // the process ends.
@@ -58,15 +45,18 @@ int colourIndex(const VTermColor& colour) {
 Scenario remoteDoor(bool ansi, int minutesAllowed) {
   Scenario s;
   s.args = {"door.cfg"};
-  s.files["door.cfg"] = kConfig;
-  s.files["DOOR.SYS"] = doorSys(ansi, minutesAllowed);
+  s.files["door.cfg"] = kConfig.text();
+  s.files["DOOR.SYS"] = DoorSys{.comPort = "COM1:", .baudRate = "19200", .node = "1", .userName = "JOHN CALLER",
+                                .securityLevel = "10", .minutesLeft = std::to_string(minutesAllowed),
+                                .graphics = ansi ? "GR" : "NG", .blank = ""}
+                            .text();
   return s;
 }
 
 Scenario localDoor() {
   Scenario s;
   s.args = {"door.cfg", "/L"};
-  s.files["door.cfg"] = kConfig;
+  s.files["door.cfg"] = kConfig.text();
   s.keys.push_back({0, "Tester\r"});
   return s;
 }
