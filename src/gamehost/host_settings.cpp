@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/lines/line_spec.h"
+#include "host/lines/line_choice.h"
 
 namespace {
 

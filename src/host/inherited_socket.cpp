@@ -12,7 +12,7 @@ bool isOpenSocket(int32_t handle) {
 }
 
 bool comLineNamed(int port) {
-  return port >= 1 && port <= 4 && hostOptions.com[port].kind != LineSpec::Kind::Default;
+  return port >= 1 && port <= 4 && hostOptions.com[port].kind != LineChoice::Kind::Default;
 }
 
 bool connectComToSocket(int port, int32_t handle) {

@@ -25,7 +25,7 @@ OptionSpec comOption(int port, HostOptions& options) {
           [port, &options](const std::string& value) -> std::string {
             if (value.empty()) return "expected stdio, fd:N, listen:[ADDR:]PORT, connect:HOST:PORT or a device path";
             std::string error;
-            return parseLineSpec(value, options.com[port], error) ? "" : error;
+            return parseLineChoice(value, options.com[port], error) ? "" : error;
           }};
 }
 

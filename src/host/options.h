@@ -6,11 +6,11 @@
 
 #include "base/command_line.h"
 #include "host/console/terminal.h"
+#include "host/lines/line_choice.h"
 #include "host/lines/line_settings.h"
-#include "host/lines/line_spec.h"
 
 struct HostOptions {
-  LineSpec com[5];  // com[1]..com[4]; Kind::Default: stdio or /dev/ttySn
+  LineChoice com[5];  // com[1]..com[4]; Kind::Default: stdio or /dev/ttySn
   TelnetMode telnet = TelnetMode::Auto;
   CallerCharset charset = CallerCharset::Cp437;
   ConsoleMode console = ConsoleMode::Auto;

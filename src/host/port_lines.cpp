@@ -9,21 +9,21 @@ namespace {
 
 bool usesStdio[5];
 
-LineSpec defaultLine(int port) {
-  LineSpec spec;
+LineChoice defaultLine(int port) {
+  LineChoice choice;
   std::string unused;
-  parseLineSpec(isatty(STDIN_FILENO) ? "/dev/ttyS" + std::to_string(port - 1) : "stdio", spec, unused);
-  return spec;
+  parseLineChoice(isatty(STDIN_FILENO) ? "/dev/ttyS" + std::to_string(port - 1) : "stdio", choice, unused);
+  return choice;
 }
 
-std::unique_ptr<Line> makeLine(const LineSpec& spec, const LineSettings& settings, std::string& error) {
-  switch (spec.kind) {
-    case LineSpec::Kind::Stdio: return makeStdioLine(settings);
-    case LineSpec::Kind::Fd: return makeFdLine(spec.fd, settings, error);
-    case LineSpec::Kind::Listen: return makeListenLine(spec.host, spec.port, settings, error);
-    case LineSpec::Kind::Connect: return makeConnectLine(spec.host, spec.port, settings);
-    case LineSpec::Kind::Device: return makeSerialDeviceLine(spec.path, settings);
-    case LineSpec::Kind::Default: break;
+std::unique_ptr<Line> makeLine(const LineChoice& choice, const LineSettings& settings, std::string& error) {
+  switch (choice.kind) {
+    case LineChoice::Kind::Stdio: return makeStdioLine(settings);
+    case LineChoice::Kind::Fd: return makeFdLine(choice.fd, settings, error);
+    case LineChoice::Kind::Listen: return makeListenLine(choice.host, choice.port, settings, error);
+    case LineChoice::Kind::Connect: return makeConnectLine(choice.host, choice.port, settings);
+    case LineChoice::Kind::Device: return makeSerialDeviceLine(choice.path, settings);
+    case LineChoice::Kind::Default: break;
   }
   error = "no line";
   return nullptr;
@@ -33,12 +33,12 @@ std::unique_ptr<Line> makeLine(const LineSpec& spec, const LineSettings& setting
 
 std::string connectPortLines(const HostOptions& options) {
   for (int port = 1; port <= 4; ++port) {
-    const LineSpec spec = options.com[port].kind == LineSpec::Kind::Default ? defaultLine(port) : options.com[port];
+    const LineChoice choice = options.com[port].kind == LineChoice::Kind::Default ? defaultLine(port) : options.com[port];
     std::string error;
-    std::unique_ptr<Line> line = makeLine(spec, options.lineSettings(), error);
-    if (!line) return "--com" + std::to_string(port) + "=" + spec.text + ": " + error;
+    std::unique_ptr<Line> line = makeLine(choice, options.lineSettings(), error);
+    if (!line) return "--com" + std::to_string(port) + "=" + choice.text + ": " + error;
     serialPortConnect(port, std::move(line));
-    usesStdio[port] = spec.kind == LineSpec::Kind::Stdio;
+    usesStdio[port] = choice.kind == LineChoice::Kind::Stdio;
   }
   return {};
 }

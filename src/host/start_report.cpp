@@ -20,11 +20,11 @@ bool sameFile(int a, int b) {
 // line carries one on N.
 bool carriesCaller(const HostOptions& options, int fd) {
   for (int port = 1; port <= 4; ++port) {
-    const LineSpec& line = options.com[port];
-    const bool stdio = line.kind == LineSpec::Kind::Stdio ||
-                       (line.kind == LineSpec::Kind::Default && !isatty(STDIN_FILENO));
+    const LineChoice& line = options.com[port];
+    const bool stdio = line.kind == LineChoice::Kind::Stdio ||
+                       (line.kind == LineChoice::Kind::Default && !isatty(STDIN_FILENO));
     if (stdio && (fd == STDIN_FILENO || fd == STDOUT_FILENO)) return true;
-    if (line.kind == LineSpec::Kind::Fd && line.fd == fd) return true;
+    if (line.kind == LineChoice::Kind::Fd && line.fd == fd) return true;
   }
   return false;
 }

@@ -124,7 +124,7 @@ TEST(Door32Sys, Messages) {
 }
 
 TEST(Door32Sys, LineNamedOnTheCommandLineWinsOverTheHandle) {
-  DoorRun run = readDoor32File(door32Lines("2", -1, "0"), [] { hostOptions.com[1].kind = LineSpec::Kind::Stdio; });
+  DoorRun run = readDoor32File(door32Lines("2", -1, "0"), [] { hostOptions.com[1].kind = LineChoice::Kind::Stdio; });
   expectFields(run, {{"comPort", "1"}, {"baudRate", "38400"}, {"userName", "Jane Doe"}});
 }
 

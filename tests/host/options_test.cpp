@@ -40,7 +40,7 @@ TEST(HostOptions, ParseUpToTheDoorsArguments) {
   EXPECT_EQ(hostOptions.com[2].text, "fd:5");
   EXPECT_EQ(hostOptions.com[3].text, "listen:2323");
   EXPECT_EQ(hostOptions.com[4].text, "connect:bbs.example:23");
-  EXPECT_EQ(hostOptions.com[2].kind, LineSpec::Kind::Fd);
+  EXPECT_EQ(hostOptions.com[2].kind, LineChoice::Kind::Fd);
   EXPECT_EQ(hostOptions.com[2].fd, 5);
   EXPECT_EQ(hostOptions.com[4].host, "bbs.example");
   EXPECT_EQ(hostOptions.com[4].port, "23");
@@ -96,7 +96,7 @@ TEST(HostStart, TheDoorSeesItsOwnArgumentsFromOne) {
   EXPECT_EQ(paramStr(1), "door.cfg");
   EXPECT_EQ(paramStr(2), "/L");
   EXPECT_EQ(paramStr(3), "");
-  EXPECT_EQ(hostOptions.com[1].kind, LineSpec::Kind::Fd);
+  EXPECT_EQ(hostOptions.com[1].kind, LineChoice::Kind::Fd);
 }
 
 }  // namespace

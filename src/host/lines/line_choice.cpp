@@ -1,4 +1,4 @@
-#include "host/lines/line_spec.h"
+#include "host/lines/line_choice.h"
 
 namespace {
 
@@ -37,34 +37,34 @@ bool splitHostPort(const std::string& text, bool hostOptional, bool allowZero, s
   return isPortNumber(port, allowZero);
 }
 
-bool parseLineSpec(const std::string& text, LineSpec& spec, std::string& error) {
-  spec = LineSpec{};
-  spec.text = text;
+bool parseLineChoice(const std::string& text, LineChoice& choice, std::string& error) {
+  choice = LineChoice{};
+  choice.text = text;
   std::string rest;
   if (text == "stdio") {
-    spec.kind = LineSpec::Kind::Stdio;
+    choice.kind = LineChoice::Kind::Stdio;
   } else if (takePrefix(text, "fd:", rest)) {
     if (!allDigits(rest, 9)) {
       error = "fd: needs a descriptor number";
       return false;
     }
-    spec.kind = LineSpec::Kind::Fd;
-    spec.fd = std::stoi(rest);
+    choice.kind = LineChoice::Kind::Fd;
+    choice.fd = std::stoi(rest);
   } else if (takePrefix(text, "listen:", rest)) {
-    if (!splitHostPort(rest, true, false, spec.host, spec.port)) {
+    if (!splitHostPort(rest, true, false, choice.host, choice.port)) {
       error = "listen: needs [ADDR:]PORT";
       return false;
     }
-    spec.kind = LineSpec::Kind::Listen;
+    choice.kind = LineChoice::Kind::Listen;
   } else if (takePrefix(text, "connect:", rest)) {
-    if (!splitHostPort(rest, false, false, spec.host, spec.port)) {
+    if (!splitHostPort(rest, false, false, choice.host, choice.port)) {
       error = "connect: needs HOST:PORT";
       return false;
     }
-    spec.kind = LineSpec::Kind::Connect;
+    choice.kind = LineChoice::Kind::Connect;
   } else if (text.find('/') != std::string::npos) {
-    spec.kind = LineSpec::Kind::Device;
-    spec.path = text;
+    choice.kind = LineChoice::Kind::Device;
+    choice.path = text;
   } else {
     error = "not a line (stdio, fd:N, listen:[ADDR:]PORT, connect:HOST:PORT or a device path)";
     return false;

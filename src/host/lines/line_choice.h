@@ -7,7 +7,7 @@
 
 #include "host/lines/line_settings.h"
 
-struct LineSpec {
+struct LineChoice {
   enum class Kind { Default, Stdio, Fd, Listen, Connect, Device };
   Kind kind = Kind::Default;
   int fd = -1;       // Fd
@@ -18,7 +18,7 @@ struct LineSpec {
 };
 
 // Parses the value of a --comN option; false with the reason in error.
-bool parseLineSpec(const std::string& text, LineSpec& spec, std::string& error);
+bool parseLineChoice(const std::string& text, LineChoice& choice, std::string& error);
 
 // "HOST:PORT", "[V6ADDRESS]:PORT" or, when hostOptional, "PORT" alone.
 // Ports run from 1 (or 0 when allowZero) to 65535.
