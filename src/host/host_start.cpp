@@ -18,7 +18,7 @@ namespace {
 // Standard input carries a caller when a COM port's line is stdio.
 bool stdioIsLine() {
   for (int port = 1; port <= 4; ++port)
-    if (portUsesStdio(port)) return true;
+    if (portLine(hostOptions, port).kind == LineChoice::Kind::Stdio) return true;
   return false;
 }
 

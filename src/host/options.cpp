@@ -16,30 +16,29 @@ std::string pickMode(const std::string& value, const char* const (&names)[N], co
   return expected;
 }
 
-OptionSpec comOption(int port, HostOptions& options) {
-  const bool listed = port == 1;
-  return {"--com" + std::to_string(port), "stdio",
-          listed ? "the line is standard input and output: a BBS that\n"
-                   "hands the caller to the door on stdio, a pty or a socket"
-                 : "",
-          [port, &options](const std::string& value) -> std::string {
+OptionSpec comOption(int port, HostOptions& options, const char* help) {
+  return {"--com" + std::to_string(port), "stdio", help, [port, &options](const std::string& value) -> std::string {
             if (value.empty()) return "expected stdio, fd:N, listen:[ADDR:]PORT, connect:HOST:PORT or a device path";
             std::string error;
             return parseLineChoice(value, options.com[port], error) ? "" : error;
           }};
 }
 
-// The other forms of --com1's value, listed under it.
+// Another form of --com1's value, listed under it; it takes nothing itself.
 OptionSpec comForm(const char* form, const char* help) { return {"--com1", form, help, nullptr}; }
 
 std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
-  std::vector<OptionSpec> table;
-  for (int port = 1; port <= 4; ++port) table.push_back(comOption(port, options));
-  table.insert(table.begin() + 1,
-               {comForm("fd:N", "the line is inherited descriptor N, such as the\ncaller's socket that a BBS passes on"),
-                comForm("listen:[ADDR:]PORT", "wait for one telnet caller on a TCP port, on\n127.0.0.1 unless an address is given"),
-                comForm("connect:HOST:PORT", "connect to a TCP peer: a BBS's socket bridge, a\nmodem emulator"),
-                comForm("/dev/ttyS0", "a real serial device: the divisor and line format\nprogram termios, DCD and CTS come from the modem\nlines, DTR and RTS go to them")});
+  std::vector<OptionSpec> table{
+      comOption(1, options,
+                "the line is standard input and output: a BBS that\nhands the caller to the door on stdio, a pty or a socket"),
+      comForm("fd:N", "the line is inherited descriptor N, such as the\ncaller's socket that a BBS passes on"),
+      comForm("listen:[ADDR:]PORT", "wait for one telnet caller on a TCP port, on\n127.0.0.1 unless an address is given"),
+      comForm("connect:HOST:PORT", "connect to a TCP peer: a BBS's socket bridge, a\nmodem emulator"),
+      comForm("/dev/ttyS0",
+              "a real serial device: the divisor and line format\nprogram termios, DCD and CTS come from the modem\n"
+              "lines, DTR and RTS go to them"),
+  };
+  for (int port = 2; port <= 4; ++port) table.push_back(comOption(port, options, ""));  // like --com1
   table.push_back({"--telnet", "auto|on|off", "telnet protocol on the line; auto means on for sockets",
                    [&options](const std::string& value) {
                      static const char* const names[] = {"auto", "on", "off"};

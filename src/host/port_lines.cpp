@@ -7,15 +7,6 @@
 
 namespace {
 
-bool usesStdio[5];
-
-LineChoice defaultLine(int port) {
-  LineChoice choice;
-  std::string unused;
-  parseLineChoice(isatty(STDIN_FILENO) ? "/dev/ttyS" + std::to_string(port - 1) : "stdio", choice, unused);
-  return choice;
-}
-
 std::unique_ptr<Line> makeLine(const LineChoice& choice, const LineSettings& settings, std::string& error) {
   switch (choice.kind) {
     case LineChoice::Kind::Stdio: return makeStdioLine(settings);
@@ -31,16 +22,21 @@ std::unique_ptr<Line> makeLine(const LineChoice& choice, const LineSettings& set
 
 }  // namespace
 
+LineChoice portLine(const HostOptions& options, int port) {
+  if (options.com[port].kind != LineChoice::Kind::Default) return options.com[port];
+  LineChoice choice;
+  std::string unused;
+  parseLineChoice(isatty(STDIN_FILENO) ? "/dev/ttyS" + std::to_string(port - 1) : "stdio", choice, unused);
+  return choice;
+}
+
 std::string connectPortLines(const HostOptions& options) {
   for (int port = 1; port <= 4; ++port) {
-    const LineChoice choice = options.com[port].kind == LineChoice::Kind::Default ? defaultLine(port) : options.com[port];
+    const LineChoice choice = portLine(options, port);
     std::string error;
     std::unique_ptr<Line> line = makeLine(choice, options.lineSettings(), error);
     if (!line) return "--com" + std::to_string(port) + "=" + choice.text + ": " + error;
     serialPortConnect(port, std::move(line));
-    usesStdio[port] = choice.kind == LineChoice::Kind::Stdio;
   }
   return {};
 }
-
-bool portUsesStdio(int port) { return port >= 1 && port <= 4 && usesStdio[port]; }

@@ -10,5 +10,5 @@
 // the first line that cannot be set up ("--comN=VALUE: why"), else empty.
 std::string connectPortLines(const HostOptions& options);
 
-// Whether a port's line is the program's standard input and output.
-bool portUsesStdio(int port);
+// The line a port (1-4) is connected to: its option's, or the default.
+LineChoice portLine(const HostOptions& options, int port);

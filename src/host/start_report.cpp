@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "host/port_lines.h"
+
 namespace {
 
 // Whether two descriptors name the same file (or the same terminal).
@@ -15,25 +17,18 @@ bool sameFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Standard input and output carry a caller when a port's line is stdio
-// (named, or the default while standard input is not a terminal); an fd:N
-// line carries one on N.
-bool carriesCaller(const HostOptions& options, int fd) {
-  for (int port = 1; port <= 4; ++port) {
-    const LineChoice& line = options.com[port];
-    const bool stdio = line.kind == LineChoice::Kind::Stdio ||
-                       (line.kind == LineChoice::Kind::Default && !isatty(STDIN_FILENO));
-    if (stdio && (fd == STDIN_FILENO || fd == STDOUT_FILENO)) return true;
-    if (line.kind == LineChoice::Kind::Fd && line.fd == fd) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
+// Standard input and output carry a caller when a port's line is stdio; an
+// fd:N line carries one on N.
 bool stderrIsCallerLine(const HostOptions& options) {
-  for (int fd = 0; fd < 1024; ++fd)
-    if (carriesCaller(options, fd) && sameFile(STDERR_FILENO, fd)) return true;
+  for (int port = 1; port <= 4; ++port) {
+    const LineChoice line = portLine(options, port);
+    if (line.kind == LineChoice::Kind::Stdio &&
+        (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)))
+      return true;
+    if (line.kind == LineChoice::Kind::Fd && sameFile(STDERR_FILENO, line.fd)) return true;
+  }
   return false;
 }
 
