@@ -79,6 +79,10 @@ Format tribbs() {
 }
 
 // Line number (from 1) and its new text.
+Format door32() {
+  return {"DOOR32", "DOOR32.SYS", {"0", "0", "0", "Night Owl BBS", "17", "Jane Doe", "Jay", "90", "45", "1", "3"}};
+}
+
 Format changed(Format format, const std::vector<std::pair<int, std::string>>& changes) {
   for (const auto& [line, text] : changes) format.lines[line - 1] = text;
   return format;
@@ -172,10 +176,10 @@ TEST(DropFiles, LineEdgeCases) {
       {"CHAIN.TXT 119 seconds", changed(chainTxt(), {{16, "119"}}), {{"minutesAllowed", "1"}}},
       {"CHAIN.TXT 59 seconds", changed(chainTxt(), {{16, "59"}}), {{"minutesAllowed", "0"}}},
       {"CHAIN.TXT negative seconds", changed(chainTxt(), {{16, "-119"}}), {{"minutesAllowed", "-1"}}},
+      {"CHAIN.TXT seconds past 16 bits", changed(chainTxt(), {{16, "69536"}}),
+       {{"minutesAllowed", "1158"}}},
       {"CHAIN.TXT seconds with a fraction", changed(chainTxt(), {{16, "  3659.99"}}),
        {{"minutesAllowed", "60"}}},
-      {"CHAIN.TXT seconds past 16 bits", changed(chainTxt(), {{16, "69536"}}),
-       {{"minutesAllowed", "66"}}},
       {"TRIBBS.SYS flags in lower case", changed(tribbs(), {{6, "y"}, {16, "y"}}),
        {{"ansi", "0"}, {"errorCorrecting", "0"}}},
   };
@@ -240,6 +244,33 @@ TEST(DropFiles, ReadOnlyDropFileCountsAsNotFound) {
                               [] { chmod(hostPath("NODE1\\DOOR.SYS").c_str(), 0444); });
   EXPECT_EQ(rowText(run.result.screen, 1), kMark + "ERROR: NODE1\\DOOR.SYS not found!");
   EXPECT_EQ(run.field("userName"), "");
+}
+
+// A time limit past what the record's 16-bit minutes hold is held at the
+// largest value, in every reader that reads one; it used to keep the low
+// 16 bits, so that 32768 minutes ended the call at once.
+TEST(DropFiles, TimeLimitsAreHeldAtTheLargestMinutes) {
+  struct Reader {
+    Format format;
+    int line;
+    bool seconds;  // CHAIN.TXT gives the seconds left
+  } readers[] = {{doorSys(), 19, false}, {dorinfo(), 12, false}, {callinfo(), 5, false},
+                 {sfdoors(), 7, false},  {tribbs(), 7, false},   {door32(), 9, false},
+                 {chainTxt(), 16, true}};
+  const struct {
+    const char* minutes;
+    const char* seconds;
+    const char* expected;
+  } limits[] = {{"32767", "1966079", "32767"},  {"32768", "1966080", "32767"},
+                {"100000", "2147483647", "32767"}, {"-32768", "-1966080", "-32768"},
+                {"-32769", "-1966140", "-32768"},  {"600", "36000", "600"}};
+  for (const Reader& reader : readers) {
+    for (const auto& limit : limits) {
+      const char* text = reader.seconds ? limit.seconds : limit.minutes;
+      SCOPED_TRACE(reader.format.fileName + " " + text);
+      expectFields(read(changed(reader.format, {{reader.line, text}})), {{"minutesAllowed", limit.expected}});
+    }
+  }
 }
 
 namespace {
