@@ -106,10 +106,13 @@ TEST(DoorLog, EveryWayACallEndsAndWhatTheSysopDidOnTheWay) {
       {"inactivity", {}, -1, "45", {kCall, "inactivity: no key for 3 minutes", "end: exit code 0, 3 min online"}},
       {"time used up", {}, -1, "1", {kCall, "caller's time used up", "end: exit code 0, 1 min online"}},
   };
-  setenv("COMSPEC", "/bin/true", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s = remoteCall(c.minutesLeft);
+    s.entry = [] {
+      setenv("COMSPEC", "/bin/true", 1);  // the shell ends at once
+      programWithLog();
+    };
     s.keys = c.keys;
     s.carrierDropAtMs = c.carrierDropAtMs;
     const ScenarioResult r = runScenario(s);
