@@ -12,13 +12,15 @@ namespace {
 struct BbsType {
   const char* token;
   void (*reader)();
+  const char* dropFile;  // for the log
 };
 
 // Tested in this order against the upper-cased first line.
 const BbsType kBbsTypes[] = {
-    {"GAP", readDoorSys},  {"PCB", readPcboard},     {"SF", readSfdoors},     {"RBBS", readDorinfo},
-    {"WC", readCallinfo},  {"TRIBBS", readTribbs},   {"WWIV", readChainTxt},
-    {"DOOR32", readDoor32},
+    {"GAP", readDoorSys, "DOOR.SYS"},        {"PCB", readPcboard, "PCBOARD.SYS"},
+    {"SF", readSfdoors, "SFDOORS.DAT"},      {"RBBS", readDorinfo, "DORINFO1.DEF"},
+    {"WC", readCallinfo, "CALLINFO.BBS"},    {"TRIBBS", readTribbs, "TRIBBS.SYS"},
+    {"WWIV", readChainTxt, "CHAIN.TXT"},     {"DOOR32", readDoor32, "DOOR32.SYS"},
 };
 
 void configError(const Str255& part1, const Str255& part2, const Str255& part3) {
@@ -55,12 +57,15 @@ void readDropFile(const Str255& bbsType) {
   for (const BbsType& type : kBbsTypes) {
     if (token == type.token) {
       type.reader();
+      dropFileRead = doorInfo.dropPath + type.dropFile;
       return;
     }
   }
   configError("\xFE Error in configuration--invalid BBS type '", token, "'!");
 }
 }  // namespace
+
+Str255 dropFileRead;
 
 void readConfig() {
   if (paramCount() < 1) startupError("\xFE ERROR: Config file name not specified on command line!");

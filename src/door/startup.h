@@ -8,6 +8,9 @@ void doorInit();
 // doorInit does it first.
 void doorInstallHooks();
 void readConfig();
+// The drop file readConfig read (its directory and name), for the log;
+// empty on a local logon.
+extern Str255 dropFileRead;
 void doorExit();
 // True when the name is not empty and names a file that can be opened for
 // reading and writing.

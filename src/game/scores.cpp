@@ -3,6 +3,7 @@
 #include "base/door_info.h"
 #include "game/play.h"
 #include "game/screens.h"
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "term/coded.h"
@@ -84,14 +85,16 @@ void writeTable(RecordFile& file) {
 // The new entry enters only above the tenth score, rises past every lower
 // score above it and stays below the first that is not lower, so that an
 // equal score keeps its place. A damaged, unsorted table loses no entry.
-void insertScore(int16_t newScore, const Str255& name) {
-  if (newScore <= scoreTable[kScorePositions].score) return;
+// Returns the place it took, or 0.
+int insertScore(int16_t newScore, const Str255& name) {
+  if (newScore <= scoreTable[kScorePositions].score) return 0;
   int position = kScorePositions;
   while (position > 1 && scoreTable[position - 1].score < newScore) {
     scoreTable[position] = scoreTable[position - 1];
     --position;
   }
   scoreTable[position] = {newScore, name};
+  return position;
 }
 
 }  // namespace
@@ -119,10 +122,11 @@ void recordScore() {
   recordLock(file);
   ioCheck();
   readTable(file);
-  insertScore(score, upperCase(doorInfo.userName));
+  const int place = insertScore(score, upperCase(doorInfo.userName));
   writeTable(file);
   recordClose(file);
   ioCheck();
+  logScoreSaved(score, place);
   score = 0;
 }
 

@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include "base/program_version.h"
+
 HostOptions hostOptions;
 
 namespace {
@@ -56,10 +58,21 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
                      static const ConsoleMode modes[] = {ConsoleMode::Auto, ConsoleMode::Tty, ConsoleMode::None};
                      return pickMode(value, names, modes, options.console, "expected auto, tty or none");
                    }});
+  table.push_back({"--log", "FILE",
+                   "append one line per event to FILE, with an ISO 8601\ntime (nodes may share one file); - for standard\nerror",
+                   [&options](const std::string& value) -> std::string {
+                     if (value.empty()) return "expected a file name, or - for standard error";
+                     options.logFile = value;
+                     return {};
+                   }});
   return table;
 }
 
 }  // namespace
+
+std::string hostVersion() {
+  return "parrotone " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "\n";
+}
 
 CommandLine parseHostOptions(int argc, char** argv, HostOptions& options) {
   options = HostOptions{};
@@ -69,6 +82,7 @@ CommandLine parseHostOptions(int argc, char** argv, HostOptions& options) {
 std::string hostUsage() {
   HostOptions unused;
   std::vector<OptionSpec> table = hostOptionTable(unused);
+  table.push_back({"--version", "", "show the program's name and version", nullptr});
   table.push_back({"--help", "", "show this text", nullptr});
   const std::string help = optionsHelp(table);
   return "usage: parrotone [host options] CONFIG [/L | IRQ]\n"

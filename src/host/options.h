@@ -14,6 +14,7 @@ struct HostOptions {
   TelnetMode telnet = TelnetMode::Auto;
   CallerCharset charset = CallerCharset::Cp437;
   ConsoleMode console = ConsoleMode::Auto;
+  std::string logFile;  // --log: empty for none, "-" for standard error
 
   LineSettings lineSettings() const { return {telnet, charset}; }
 };
@@ -26,3 +27,5 @@ CommandLine parseHostOptions(int argc, char** argv, HostOptions& options);
 
 // The --help text.
 std::string hostUsage();
+// The --version text: the program's name and version.
+std::string hostVersion();

@@ -36,6 +36,7 @@ std::string connectPortLines(const HostOptions& options) {
     std::string error;
     std::unique_ptr<Line> line = makeLine(choice, options.lineSettings(), error);
     if (!line) return "--com" + std::to_string(port) + "=" + choice.text + ": " + error;
+    line->label = choice.text;
     serialPortConnect(port, std::move(line));
   }
   return {};

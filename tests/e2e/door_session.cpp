@@ -145,8 +145,10 @@ bool DoorSession::pumpOnce(int64_t timeoutMs) {
   char buf[4096];
   if (ready > 0 && screen && screen->revents) {
     const ssize_t r = read(ptyMaster_, buf, sizeof buf);
-    if (r > 0)
+    if (r > 0) {
       local.feed(buf, static_cast<size_t>(r));
+      localBytes.append(buf, static_cast<size_t>(r));
+    }
     else if (r == 0 || errno != EINTR)
       localClosed_ = true;  // the door has let go of its terminal
     moved = true;

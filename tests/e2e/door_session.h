@@ -43,6 +43,7 @@ class DoorSession {
   TerminalScreen caller{25, 80};  // a BBS terminal, or a plain one with --charset=utf8
   TerminalScreen local{25, 80};
   std::string callerBytes;          // what the caller received, telnet removed
+  std::string localBytes;           // what the door wrote on its terminal
   bool callerConnected = false;
   std::function<void()> afterCallerByte;  // runs after each byte the caller's screen takes
   std::string dir;

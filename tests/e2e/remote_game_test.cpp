@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,8 @@ struct LitCells {
 
 TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
   int port = freeLoopbackPort();
-  DoorSession door(remoteCallFiles(), {"--com1=listen:" + std::to_string(port), "--charset=utf8", "door.cfg"});
+  DoorSession door(remoteCallFiles(),
+                   {"--com1=listen:" + std::to_string(port), "--charset=utf8", "--log=door.log", "door.cfg"});
   ASSERT_TRUE(door.connectCaller(port, true));
   LitCells cells;
   door.afterCallerByte = [&] { cells.look(door.caller); };
@@ -134,13 +136,31 @@ TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
   std::string records((std::istreambuf_iterator<char>(scores)), std::istreambuf_iterator<char>());
   ASSERT_GE(records.size(), 10u * 258);
   EXPECT_EQ(records.substr(0, 13), std::string("\x01\x00\x0AJOHN SMITH", 13));
+
+  // The log of the call: each line an ISO 8601 time, the process and the event.
+  std::ifstream logFile(door.dir + "/door.log");
+  std::vector<std::string> events;
+  const std::regex form(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d parrotone\[\d+\]: (.+)$)");
+  for (std::string line; std::getline(logFile, line);) {
+    std::smatch parts;
+    EXPECT_TRUE(std::regex_match(line, parts, form)) << line;
+    if (!parts.empty()) events.push_back(parts[1]);
+  }
+  const std::string callerAt = "call: John Smith on node 1, drop file NODE1\\DOOR.SYS, 38400 bps on COM1, line listen:" +
+                               std::to_string(port) + " from 127.0.0.1:";
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0], "start: Parrotone 1.0, arguments: --com1=listen:" + std::to_string(port) +
+                           " --charset=utf8 --log=door.log door.cfg");
+  EXPECT_EQ(events[1].substr(0, callerAt.size()), callerAt);
+  EXPECT_EQ(events[2], "score saved: 1, place 1");
+  EXPECT_EQ(events[3].substr(0, 17), "end: exit code 0,");
 }
 
 TEST(RemoteGame, ACallerWhoHangsUpOnAnInheritedSocketEndsTheCall) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);  // the door inherits only its end
-  DoorSession door(remoteCallFiles(), {"--com1=fd:" + std::to_string(pair[1]), "--telnet=off", "door.cfg"},
-                   pair[1]);
+  DoorSession door(remoteCallFiles(),
+                   {"--com1=fd:" + std::to_string(pair[1]), "--telnet=off", "--log=door.log", "door.cfg"}, pair[1]);
   close(pair[1]);
   door.attachCaller(pair[0], false);
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("Parrotone v1.0"); }, 10000));
@@ -151,6 +171,10 @@ TEST(RemoteGame, ACallerWhoHangsUpOnAnInheritedSocketEndsTheCall) {
   door.hangUp();  // mid-game: noticed when the caller's turn begins
   EXPECT_EQ(door.waitExit(15000), 0);
   EXPECT_TRUE(door.local.contains("Loss of Carrier Detected!  Returning to BBS!"));
+  std::ifstream logFile(door.dir + "/door.log");
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("line fd:" + std::to_string(pair[1]) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("caller hung up: carrier lost\n"), std::string::npos) << log;
 }
 
 }  // namespace
