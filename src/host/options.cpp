@@ -50,6 +50,21 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
                    [&options](const std::string& value) -> std::string {
                      return parseCallerCharset(value, options.charset) ? "" : "expected cp437 or utf8";
                    }});
+  table.push_back({"--carrier", "dcd|always",
+                   "on a serial device: carrier from DCD, or always up\nwhile the device is open (a cable without DCD); a\n"
+                   "device without modem lines (a pty) is always up",
+                   [&options](const std::string& value) {
+                     static const char* const names[] = {"dcd", "always"};
+                     static const CarrierSource sources[] = {CarrierSource::Dcd, CarrierSource::Always};
+                     return pickMode(value, names, sources, options.carrier, "expected dcd or always");
+                   }});
+  table.push_back({"--flow", "cts|none",
+                   "on a serial device: the CTS handshake, or none for a\ncable without CTS",
+                   [&options](const std::string& value) {
+                     static const char* const names[] = {"cts", "none"};
+                     static const FlowControl flows[] = {FlowControl::Cts, FlowControl::None};
+                     return pickMode(value, names, flows, options.flow, "expected cts or none");
+                   }});
   table.push_back({"--console", "auto|tty|none", "where the sysop screen is shown",
                    [&options](const std::string& value) {
                      static const char* const names[] = {"auto", "tty", "none"};

@@ -14,8 +14,10 @@ struct HostOptions {
   TelnetMode telnet = TelnetMode::Auto;
   CallerCharset charset = CallerCharset::Cp437;
   ConsoleMode console = ConsoleMode::Auto;
+  CarrierSource carrier = CarrierSource::Dcd;
+  FlowControl flow = FlowControl::Cts;
 
-  LineSettings lineSettings() const { return {telnet, charset}; }
+  LineSettings lineSettings() const { return {telnet, charset, carrier, flow}; }
 };
 
 // The options the host was started with.

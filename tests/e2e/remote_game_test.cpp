@@ -3,7 +3,9 @@
 // door's local screen (rows 1-23; rows 24-25 are the sysop's status bar).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +151,49 @@ TEST(RemoteGame, ACallerWhoHangsUpOnAnInheritedSocketEndsTheCall) {
   door.type("4");
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.row(22).find("Computer") != std::string::npos; }, 10000));
   door.hangUp();  // mid-game: noticed when the caller's turn begins
+  EXPECT_EQ(door.waitExit(15000), 0);
+  EXPECT_TRUE(door.local.contains("Loss of Carrier Detected!  Returning to BBS!"));
+}
+
+// A serial device without modem lines (TIOCMGET fails on a pty, as on socat
+// or ser2net): carrier is up while it is open, no CTS holds output back, and
+// the caller's hang-up on the master side drops the carrier.
+TEST(RemoteGame, ACallerOnAPtyPlaysAGameAndHangsUp) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slavePath = ptsname(master);
+  // Held open here until the door has opened it, so that the master side
+  // never reads as hung up before then.
+  const int heldSlave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(heldSlave, 0);
+  DoorSession door(remoteCallFiles(), {"--com1=" + slavePath, "door.cfg"});
+  door.attachCaller(master, false);
+  LitCells cells;
+  door.afterCallerByte = [&] { cells.look(door.caller); };
+
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("= pause ="); }, 20000)) << door.callerBytes;
+  close(heldSlave);
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
+  door.type("4");
+  auto yourTurnAfter = [&](size_t computerDigits) {
+    return door.pumpUntil(
+        [&] { return cells.computers.size() == computerDigits && callersTurnLabelDrawn(door.caller); }, 20000);
+  };
+  ASSERT_TRUE(yourTurnAfter(1));
+  door.type(std::string(1, static_cast<char>('0' + cells.computers[0])));
+  ASSERT_TRUE(yourTurnAfter(3));
+  door.type(std::string(1, static_cast<char>('0' + cells.computers[1] % 9 + 1)));  // a wrong digit
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("(PRESS ENTER)"); }, 10000));
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("JOHN SMITH               1"); }, 10000));
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
+  door.type("4");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.row(22).find("Computer") != std::string::npos; }, 10000));
+  door.hangUp();  // closes the master side
   EXPECT_EQ(door.waitExit(15000), 0);
   EXPECT_TRUE(door.local.contains("Loss of Carrier Detected!  Returning to BBS!"));
 }
