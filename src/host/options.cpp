@@ -39,7 +39,9 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
               "lines, DTR and RTS go to them"),
   };
   for (int port = 2; port <= 4; ++port) table.push_back(comOption(port, options, ""));  // like --com1
-  table.push_back({"--telnet", "auto|on|off", "telnet protocol on the line; auto means on for sockets",
+  table.push_back({"--telnet", "auto|on|off",
+                   "telnet protocol on the line; auto means on for\nsockets, and on one handed over (fd:N, DOOR32.SYS)\n"
+                   "only answers the caller, as the BBS has negotiated;\non makes its own offers on any line",
                    [&options](const std::string& value) {
                      static const char* const names[] = {"auto", "on", "off"};
                      static const TelnetMode modes[] = {TelnetMode::Auto, TelnetMode::On, TelnetMode::Off};
@@ -51,8 +53,8 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
                      return parseCallerCharset(value, options.charset) ? "" : "expected cp437 or utf8";
                    }});
   table.push_back({"--carrier", "dcd|always",
-                   "on a serial device: carrier from DCD, or always up\nwhile the device is open (a cable without DCD); a\n"
-                   "device without modem lines (a pty) is always up",
+                   "on a serial device: carrier from DCD, or up while\nthe device is open (a cable without DCD; a pty,\n"
+                   "which has no modem lines, is always so)",
                    [&options](const std::string& value) {
                      static const char* const names[] = {"dcd", "always"};
                      static const CarrierSource sources[] = {CarrierSource::Dcd, CarrierSource::Always};

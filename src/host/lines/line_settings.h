@@ -8,7 +8,7 @@ enum class CarrierSource { Dcd, Always };
 enum class FlowControl { Cts, None };
 
 struct LineSettings {
-  TelnetMode telnet = TelnetMode::Auto;  // Auto: on for sockets that nobody negotiated on
+  TelnetMode telnet = TelnetMode::Auto;  // Auto: on for sockets, offering nothing on a handed-over one
   CallerCharset charset = CallerCharset::Cp437;
   CarrierSource carrier = CarrierSource::Dcd;  // Always: up while the device is open
   FlowControl flow = FlowControl::Cts;         // None: a cable without CTS
