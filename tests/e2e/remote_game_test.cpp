@@ -198,4 +198,35 @@ TEST(RemoteGame, ACallerOnAPtyPlaysAGameAndHangsUp) {
   EXPECT_TRUE(door.local.contains("Loss of Carrier Detected!  Returning to BBS!"));
 }
 
+// A BBS that writes COM0 and hands its caller's socket over, to a caller
+// whose terminal follows the VT rules (a clear leaves the cursor in place):
+// the named line takes the call, the door makes no telnet offers of its own,
+// and every screen starts at the top.
+TEST(RemoteGame, ANamedLineTakesACom0CallOnAHandedOverSocket) {
+  int accepted = -1, callerEnd = -1;
+  ASSERT_TRUE(loopbackPair(accepted, callerEnd));
+  DoorSession door({{"door.cfg", DoorConfig{}.text()},
+                    {"NODE1/DOOR.SYS", DoorSys{.comPort = "COM0:", .baudRate = "0"}.text()}},
+                   {"--com1=fd:" + std::to_string(accepted), "--charset=utf8", "door.cfg"}, accepted);
+  close(accepted);
+  door.attachCaller(callerEnd, false);  // no telnet of its own: any command from the door would show
+
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("= pause ="); }, 20000)) << door.callerBytes;
+  waitForBothScreens(door, [&] { return door.caller.contains("= pause ="); });
+  expectSameScreens(door, "version screen");
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
+  waitForBothScreens(door, [&] { return spinnerShown(door.caller); });
+  expectSameScreens(door, "menu");
+  door.type("3");
+  EXPECT_EQ(door.waitExit(15000), 0);
+
+  EXPECT_EQ(door.callerBytes.find('\xFF'), std::string::npos) << "a telnet command reached the caller";
+  int clears = 0;
+  for (size_t at = door.callerBytes.find("\x1b[2J"); at != std::string::npos;
+       at = door.callerBytes.find("\x1b[2J", at + 1), ++clears)
+    EXPECT_EQ(door.callerBytes.compare(at + 4, 3, "\x1b[H"), 0) << "clear number " << clears + 1;
+  EXPECT_GE(clears, 2);
+}
+
 }  // namespace
