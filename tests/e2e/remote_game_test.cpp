@@ -83,6 +83,8 @@ struct LitCells {
 TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
   int port = freeLoopbackPort();
   DoorSession door(remoteCallFiles(), {"--com1=listen:" + std::to_string(port), "--charset=utf8", "door.cfg"});
+  const std::string waiting = "Waiting for a caller on 127.0.0.1:" + std::to_string(port);
+  ASSERT_TRUE(door.pumpUntil([&] { return door.local.contains(waiting); }, 20000));  // until the caller comes
   ASSERT_TRUE(door.connectCaller(port, true));
   LitCells cells;
   door.afterCallerByte = [&] { cells.look(door.caller); };
