@@ -49,7 +49,7 @@ void readDoor32() {
   doorInfo.userName = readTextLine(file);         // 6
   doorInfo.alias = readTextLine(file);
   doorInfo.securityLevel = low16(readNumberLine(file));
-  doorInfo.minutesAllowed = low16(readNumberLine(file));
+  doorInfo.minutesAllowed = minutesField(readNumberLine(file));
   doorInfo.ansi = readNumberLine(file) >= kEmulationAnsi;  // 10
   doorInfo.node = low16(readNumberLine(file));
   closeDropFile(file, kDoor32Sys);

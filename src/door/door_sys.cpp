@@ -28,7 +28,7 @@ void readDoorSys() {
   skipLines(file, 2);
   doorInfo.securityLevel = low16(readNumberLine(file));  // 15
   skipLines(file, 3);
-  doorInfo.minutesAllowed = low16(readNumberLine(file));  // 19
+  doorInfo.minutesAllowed = minutesField(readNumberLine(file));  // 19
   doorInfo.ansi = readTextLine(file) == "GR";
   skipLines(file, 15);
   doorInfo.alias = readTextLine(file);  // 36

@@ -34,7 +34,7 @@ void runCommandInterpreter() {
   conClear();
   conWrite("Type EXIT to return to the door.....\r\n");
   const Str255 comspec = getEnv("COMSPEC");
-  if (!comspec.empty()) runProgram(comspec, "");
+  if (!comspec.empty()) runCommandInterpreter(comspec);
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ void DoorSession::type(const std::string& keys) {
     callerSend(keys.data(), keys.size());
 }
 
+void DoorSession::typeLocal(const std::string& keys) { (void)!write(ptyMaster_, keys.data(), keys.size()); }
+
 void DoorSession::hangUp() {
   if (socket_ >= 0) close(socket_);
   socket_ = -1;

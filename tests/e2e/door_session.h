@@ -34,6 +34,8 @@ class DoorSession {
   // has ended and left nothing more to read.
   bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
   void type(const std::string& keys);
+  // Keys at the sysop's terminal, as that terminal sends them.
+  void typeLocal(const std::string& keys);
   void hangUp();
   // Waits for the door's end, then takes what it left on both screens: its
   // exit code, or -1 when it has not ended in time.

@@ -25,6 +25,12 @@ Str255 getEnv(const char* name);
 // Runs a program with a command tail and waits for it; the sysop's terminal
 // is handed to it meanwhile. Returns 0 when it ran, else a DOS error number.
 int runProgram(const Str255& path, const Str255& commandTail);
+// Runs the command interpreter with an empty command tail, as runProgram
+// does. Bash and the POSIX shells start with a start-up that loads the
+// sysop's own settings (~/.bashrc, the file ENV names) and then defines
+// EXIT, the word the door tells the sysop to type; other shells start as
+// they are.
+int runCommandInterpreter(const Str255& path);
 
 // For the host that starts the program: the door's arguments (argument 0
 // the program, then the door's own), whether the exit procedure is running
