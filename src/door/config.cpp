@@ -1,6 +1,7 @@
 #include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
+#include "door/named_line.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
 #include "host/dos/files.h"
@@ -77,6 +78,10 @@ void readConfig() {
   }
   if (doorInfo.dropPath.last() != '\\') doorInfo.dropPath.append('\\');
   readDropFile(bbsType);
+  if (Str255 note = takeNamedLine(); !note.empty()) {
+    conWrite(note);
+    conWrite("\r\n");
+  }
   if (doorInfo.lockedBaud != 0) {
     conWrite("\xFE Serial port locked at: ");
     conWrite(signedDecimal(doorInfo.lockedBaud));

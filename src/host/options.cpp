@@ -41,7 +41,9 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
               "lines, DTR and RTS go to them"),
   };
   for (int port = 2; port <= 4; ++port) table.push_back(comOption(port, options, ""));  // like --com1
-  table.push_back({"--telnet", "auto|on|off", "telnet protocol on the line; auto means on for sockets",
+  table.push_back({"--telnet", "auto|on|off",
+                   "telnet protocol on the line; auto means on for\nsockets, and on one handed over (fd:N, DOOR32.SYS)\n"
+                   "only answers the caller, as the BBS has negotiated;\non makes its own offers on any line",
                    [&options](const std::string& value) {
                      static const char* const names[] = {"auto", "on", "off"};
                      static const TelnetMode modes[] = {TelnetMode::Auto, TelnetMode::On, TelnetMode::Off};
@@ -51,6 +53,21 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
                    "bytes reach the caller as CP437 (BBS terminals) or\ntranslated to UTF-8 (plain terminals)",
                    [&options](const std::string& value) -> std::string {
                      return parseCallerCharset(value, options.charset) ? "" : "expected cp437 or utf8";
+                   }});
+  table.push_back({"--carrier", "dcd|always",
+                   "on a serial device: carrier from DCD, or up while\nthe device is open (a cable without DCD; a pty,\n"
+                   "which has no modem lines, is always so)",
+                   [&options](const std::string& value) {
+                     static const char* const names[] = {"dcd", "always"};
+                     static const CarrierSource sources[] = {CarrierSource::Dcd, CarrierSource::Always};
+                     return pickMode(value, names, sources, options.carrier, "expected dcd or always");
+                   }});
+  table.push_back({"--flow", "cts|none",
+                   "on a serial device: the CTS handshake, or none for a\ncable without CTS",
+                   [&options](const std::string& value) {
+                     static const char* const names[] = {"cts", "none"};
+                     static const FlowControl flows[] = {FlowControl::Cts, FlowControl::None};
+                     return pickMode(value, names, flows, options.flow, "expected cts or none");
                    }});
   table.push_back({"--console", "auto|tty|none", "where the sysop screen is shown",
                    [&options](const std::string& value) {

@@ -30,6 +30,12 @@ LineChoice portLine(const HostOptions& options, int port) {
   return choice;
 }
 
+int firstNamedPort(const HostOptions& options) {
+  for (int port = 1; port <= 4; ++port)
+    if (options.com[port].kind != LineChoice::Kind::Default) return port;
+  return 0;
+}
+
 std::string connectPortLines(const HostOptions& options) {
   for (int port = 1; port <= 4; ++port) {
     const LineChoice choice = portLine(options, port);

@@ -113,7 +113,8 @@ void DoorSession::callerData(const char* bytes, size_t n) {
 }
 
 void DoorSession::callerSend(const char* bytes, size_t n) {
-  if (socket_ >= 0) (void)!::send(socket_, bytes, n, MSG_NOSIGNAL);
+  if (socket_ < 0) return;
+  if (::send(socket_, bytes, n, MSG_NOSIGNAL) < 0 && errno == ENOTSOCK) (void)!write(socket_, bytes, n);  // a pty
 }
 
 void DoorSession::type(const std::string& keys) {

@@ -26,7 +26,8 @@ class DoorSession {
 
   // Connects to the door's listening port once it is open.
   bool connectCaller(int port, bool telnet);
-  // The caller is on this end of a connection the door inherited.
+  // The caller is on this end of a connection the door inherited or opens
+  // (a socket, or a pty's master side); the session closes it.
   void attachCaller(int fd, bool telnet);
 
   // Moves bytes both ways until done() holds, the time is up or the door

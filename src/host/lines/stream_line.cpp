@@ -68,7 +68,7 @@ void StreamLine::connect() {
   up_ = true;
   if (telnet) {
     telnet_.reset(new TelnetCodec(*this));
-    telnet_->start();
+    if (telnetMode_ == TelnetMode::On || !handedOverByBbs()) telnet_->start();
   }
 }
 

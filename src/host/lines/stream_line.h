@@ -49,6 +49,9 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   // Sets up a terminal device once it is open; the default makes it raw, so
   // that the line never echoes or edits by itself.
   virtual void prepareTerminal(termios& mode);
+  // A descriptor that a BBS handed over with its caller on it: the BBS has
+  // negotiated telnet already, so --telnet=auto makes no offers of its own.
+  virtual bool handedOverByBbs() const { return false; }
   int inputFd() const { return in_; }
   int outputFd() const { return out_; }
   bool outputHasRoom() const;
