@@ -10,6 +10,7 @@
 #include "serial/com_port.h"
 #include "sysop/status_line.h"
 #include "sysop/sysop_keys.h"
+#include "term/hold_watch.h"
 #include "term/output.h"
 #include "term/sysop_hooks.h"
 
@@ -72,7 +73,10 @@ void writeFarewell(bool longForm) {
 }
 }  // namespace
 
-void doorInstallHooks() { sysopHooks = {sysopKey, statusLine}; }
+void doorInstallHooks() {
+  sysopHooks = {sysopKey, statusLine};
+  holdWatchInstall();
+}
 
 void doorInit() {
   doorInstallHooks();
