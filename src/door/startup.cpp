@@ -13,6 +13,7 @@
 #include "sysop/status_line.h"
 #include "sysop/sysop_keys.h"
 #include "term/call_time.h"
+#include "term/hold_watch.h"
 #include "term/output.h"
 #include "term/sysop_hooks.h"
 
@@ -88,7 +89,10 @@ void writeFarewell(bool longForm) {
 }
 }  // namespace
 
-void doorInstallHooks() { sysopHooks = {sysopKey, statusLine}; }
+void doorInstallHooks() {
+  sysopHooks = {sysopKey, statusLine};
+  holdWatchInstall();
+}
 
 void doorInit() {
   doorInstallHooks();

@@ -136,8 +136,10 @@ void showScores() {
   for (int position = 1; position <= kScorePositions; ++position) {
     const ScoreEntry& entry = scoreTable[position];
     doorGotoXY(26, 9 + position);
+    writeCoded("`B0`%");
+    writeOutsideText(padRight(entry.name, kNameColumnWidth, ' '));
     // A damaged file can hold a negative score; it is shown with its sign.
-    writeCoded(Str255("`B0`%") + padRight(entry.name, kNameColumnWidth, ' ') + signedDecimal(entry.score));
+    doorWrite(signedDecimal(entry.score));
   }
   doorGotoXY(39, 21);
   doorReadKey();
