@@ -4,6 +4,7 @@
 #include "door/named_line.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "host/pc/console.h"
@@ -81,6 +82,7 @@ void readConfig() {
   if (Str255 note = takeNamedLine(); !note.empty()) {
     conWrite(note);
     conWrite("\r\n");
+    logNotice(note.substr(2));
   }
   if (doorInfo.lockedBaud != 0) {
     conWrite("\xFE Serial port locked at: ");

@@ -164,6 +164,8 @@ void logEvent(DoorEvent event) { logLine(eventText(event)); }
 
 void logSignal(int sig) { logLine(std::string(signalName(sig)) + " ends the door"); }
 
+void logNotice(const Str255& text) { logLine("notice: " + utf8Of(text)); }
+
 void logScoreSaved(int score, int place) {
   logLine("score saved: " + std::to_string(score) +
           (place > 0 ? ", place " + std::to_string(place) : std::string(", below the tenth place")));

@@ -52,6 +52,9 @@ enum class DoorEvent {
 void logEvent(DoorEvent event);
 // A termination signal other than SIGHUP ends the door.
 void logSignal(int sig);
+// A choice the door made about the call that the sysop should know of,
+// such as a named line taking a call the drop file gave no port for (CP437).
+void logNotice(const Str255& text);
 // A score recorded in the table: its place 1-10, or 0 below the tenth.
 void logScoreSaved(int score, int place);
 // The end: the exit code and the caller's minutes online (-1: no call).
