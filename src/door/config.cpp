@@ -5,6 +5,7 @@
 #include "door/startup_error.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
+#include "host/options.h"
 #include "host/pc/console.h"
 #include "term/text_helpers.h"
 
@@ -70,6 +71,7 @@ void readConfig() {
     localLogon();
     return;
   }
+  if (!hostOptions.dropDir.empty()) doorInfo.dropPath = Str255(hostOptions.dropDir);
   if (doorInfo.dropPath.last() != '\\') doorInfo.dropPath.append('\\');
   readDropFile(bbsType);
   if (doorInfo.lockedBaud != 0) {

@@ -14,6 +14,7 @@ struct HostOptions {
   TelnetMode telnet = TelnetMode::Auto;
   CallerCharset charset = CallerCharset::Cp437;
   ConsoleMode console = ConsoleMode::Auto;
+  std::string dropDir;  // stands in for the configuration's drop-file directory
 
   LineSettings lineSettings() const { return {telnet, charset}; }
 };

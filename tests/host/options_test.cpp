@@ -54,6 +54,11 @@ TEST(HostOptions, ParseUpToTheDoorsArguments) {
   EXPECT_EQ(hostOptions.com[2].path, "/dev/ttyUSB0");
   EXPECT_EQ(hostOptions.console, ConsoleMode::Auto) << "each parse starts from the defaults";
 
+  EXPECT_EQ(parse({"--drop-dir=/sbbs/node5/", "door.cfg"}), 2);
+  EXPECT_EQ(hostOptions.dropDir, "/sbbs/node5");
+  EXPECT_EQ(parse({"--drop-dir=/", "door.cfg"}), 2);
+  EXPECT_EQ(hostOptions.dropDir, "/");
+
   EXPECT_EQ(parse({"--", "--odd.cfg"}), 2);
   EXPECT_EQ(parse({}), 1);
 }
@@ -70,7 +75,8 @@ TEST_P(BadHostOption, EndsWithCodeTwoAndSaysWhich) {
 
 INSTANTIATE_TEST_SUITE_P(HostOptions, BadHostOption,
                          ::testing::Values("--com5=stdio", "--com1=", "--telnet=maybe",
-                                           "--charset=latin1", "--console=x11", "--verbose", "--help=yes"));
+                                           "--charset=latin1", "--console=x11", "--verbose", "--help=yes",
+                                           "--drop-dir=", "--drop-dir=a\tb", "--telnet"));
 
 TEST(HostOptions, HelpListsEveryOptionAndExitsZero) {
   const HostStart result = start({"--help", "door.cfg"});
