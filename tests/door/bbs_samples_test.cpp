@@ -1,7 +1,7 @@
 // The samples in examples/ for each BBS family: the door starts with the
 // sample's configuration and the host options of its command line, the
 // node's directory put in for the BBS's placeholder, and reads the drop
-// file as that BBS writes it.
+// file as that BBS writes it; docs/SETUP.md shows each entry as it is.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,9 +70,16 @@ TEST(BbsSamples, EachFamilysDoorStartsWithItsDropFile) {
        {"--com1=stdio", "--telnet=off", "--console=none", "--drop-dir=\"/home/talisman/temp/$1\""},
        "\"/home/talisman/temp/$1\"", "door32.sys"},
   };
+  std::ifstream guide(std::string(PARROTONE_SOURCE_DIR) + "/docs/SETUP.md");
+  const std::string setupGuide((std::istreambuf_iterator<char>(guide)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(setupGuide.empty());
   for (const Family& family : families) {
     SCOPED_TRACE(family.folder);
     const std::string entry = sample(family.folder + "/" + family.entry);
+    // docs/SETUP.md gives the entry as the sample has it.
+    std::istringstream lines(entry);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_NE(setupGuide.find(line), std::string::npos) << "docs/SETUP.md lacks: " << line;
     if (family.hjsonArgs) {
       for (const std::string& option : family.options) EXPECT_NE(entry.find("\"" + option + "\""), std::string::npos);
       EXPECT_NE(entry.find("\"parrotone.cfg\""), std::string::npos);
