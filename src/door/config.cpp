@@ -7,6 +7,7 @@
 #include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
+#include "host/options.h"
 #include "host/pc/console.h"
 #include "term/text_helpers.h"
 
@@ -77,6 +78,7 @@ void readConfig() {
     localLogon();
     return;
   }
+  if (!hostOptions.dropDir.empty()) doorInfo.dropPath = Str255(hostOptions.dropDir);
   if (doorInfo.dropPath.last() != '\\') doorInfo.dropPath.append('\\');
   readDropFile(bbsType);
   if (Str255 note = takeNamedLine(); !note.empty()) {

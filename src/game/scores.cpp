@@ -2,6 +2,7 @@
 
 #include "base/door_info.h"
 #include "game/play.h"
+#include "game/score_records.h"
 #include "game/screens.h"
 #include "host/dos/door_log.h"
 #include "host/dos/files.h"
@@ -16,30 +17,7 @@ ScoreEntry scoreTable[kScorePositions + 1];
 namespace {
 
 const Str255 kScoreFile("SCORES.DAT");
-constexpr int kNameOffset = 3;
 constexpr int kNameColumnWidth = 25;
-
-struct ScoreRecord {
-  uint8_t bytes[kScoreRecordSize];
-};
-
-ScoreEntry decodeRecord(const ScoreRecord& record) {
-  ScoreEntry entry;
-  entry.score = static_cast<int16_t>(record.bytes[0] | (record.bytes[1] << 8));
-  int length = record.bytes[2];
-  for (int i = 0; i < length; ++i) entry.name.append(static_cast<char>(record.bytes[kNameOffset + i]));
-  return entry;
-}
-
-ScoreRecord encodeRecord(const ScoreEntry& entry) {
-  ScoreRecord record = {};
-  uint16_t bits = static_cast<uint16_t>(entry.score);
-  record.bytes[0] = static_cast<uint8_t>(bits & 0xFF);
-  record.bytes[1] = static_cast<uint8_t>(bits >> 8);
-  record.bytes[2] = static_cast<uint8_t>(entry.name.length());
-  for (int i = 0; i < entry.name.length(); ++i) record.bytes[kNameOffset + i] = entry.name.byteAt(i);
-  return record;
-}
 
 // A fresh file holds one record of zero bytes: score 0 and an empty name.
 void createScoreFile() {
@@ -68,13 +46,13 @@ void readTable(RecordFile& file) {
     ioCheck();
     recordRead(file, &record);
     ioCheck();
-    scoreTable[position] = decodeRecord(record);
+    scoreTable[position] = decodeScoreRecord(record);
   }
 }
 
 void writeTable(RecordFile& file) {
   for (int position = 1; position <= kScorePositions; ++position) {
-    ScoreRecord record = encodeRecord(scoreTable[position]);
+    ScoreRecord record = encodeScoreRecord(scoreTable[position]);
     recordSeek(file, position - 1);
     ioCheck();
     recordWrite(file, &record);
@@ -119,7 +97,7 @@ void loadScores() {
 void recordScore() {
   RecordFile file;
   openScoreFile(file);
-  recordLock(file);
+  lockScoreFile(file);
   ioCheck();
   readTable(file);
   const int place = insertScore(score, upperCase(doorInfo.userName));

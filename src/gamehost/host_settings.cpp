@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kMaxNodes = 99;
 constexpr int kMaxMinutes = 1440;
+constexpr int kMaxSilenceSeconds = 600;
+constexpr int kMaxPerAddress = 99;
 constexpr size_t kMaxGameDirLength = 200;  // the door's paths hold 255 characters
 constexpr size_t kMaxSiteTextLength = 60;
 
@@ -67,6 +69,12 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
       textOption("--sysop", "TEXT", "the sysop name the door shows (default Sysop)", settings.sysopName),
       numberOption("--minutes", "N", "each caller's time limit (default 60)", 1, kMaxMinutes, settings.minutes),
       {"--version", "", "show the program's name and version", nullptr},
+      numberOption("--per-address", "N", "connections at once from one address, 1-99 (default 2)", 1, kMaxPerAddress,
+                   settings.perAddress),
+      numberOption("--silence-limit", "SECONDS",
+                   "hang up on a caller who sends nothing at all (not even\na telnet answer) for this long, 1-600 (default 30)",
+                   1, kMaxSilenceSeconds, settings.silenceSeconds),
+      pathOption("--log", "FILE", "append the log to FILE instead of standard error (-)", settings.logPath),
       {"--help", "", "show this text", nullptr},
   };
 }
