@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/cp437_glyphs.h"
+#include "term/outside_text.h"
 
 namespace {
 
@@ -12,16 +13,12 @@ constexpr int kNameWidth = 25;  // as on the door's own table
 constexpr int kFrameIndent = 19;
 constexpr int kFrameInner = 40;
 
-// The name's CP437 bytes; a control byte (ESC among them) would act on the
-// reader's terminal and shows as "?".
-std::string bytesOf(const Str255& text) {
-  std::string bytes;
-  for (int i = 0; i < text.length(); ++i) {
-    const uint8_t c = text.byteAt(i);
-    bytes += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-  }
-  return bytes;
-}
+const char* const kFrame = "\x1B[0;36m";
+const char* const kTitle = "\x1B[1;33m";
+const char* const kPlace = "\x1B[0;37m";
+const char* const kName = "\x1B[1;37m";
+const char* const kScore = "\x1B[1;32m";
+const char* const kReset = "\x1B[0m";
 
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -45,8 +42,18 @@ bool anyScore(const ScoreBoard& board) {
   return false;
 }
 
-// A name as the ANSI bulletin shows it: its CP437 bytes as they are.
-std::string nameForAnsi(const Str255& name) { return padded(bytesOf(name), kNameWidth); }
+// A name as the door's table shows it: cut to its column first, then its
+// colour codes act and every other code shows as its characters.
+Str255 nameInColumn(const Str255& name) { return name.substr(0, kNameWidth); }
+
+std::string nameForAnsi(const Str255& name) {
+  Attribute colour = 0x0F;  // kName's bright white on black
+  const Str255 cut = nameInColumn(name);
+  const size_t columns = outsideTextPlain(cut).size();
+  return outsideTextAnsi(cut, colour) + kName + std::string(kNameWidth - columns, ' ');
+}
+
+std::string nameForText(const Str255& name) { return padded(outsideTextPlain(nameInColumn(name)), kNameWidth); }
 
 // CP437 box characters.
 const std::string kDoubleBar(1, '\xCD'), kSingleBar(1, '\xB3');
@@ -56,12 +63,6 @@ std::string repeated(const std::string& piece, int times) {
   return text;
 }
 
-const char* const kFrame = "\x1B[0;36m";
-const char* const kTitle = "\x1B[1;33m";
-const char* const kPlace = "\x1B[0;37m";
-const char* const kName = "\x1B[1;37m";
-const char* const kScore = "\x1B[1;32m";
-const char* const kReset = "\x1B[0m";
 
 std::string frameLine(char left, char right, const std::string& inner) {
   return std::string(kFrameIndent, ' ') + kFrame + left + inner + right + "\r\n";
@@ -98,7 +99,7 @@ std::string textBulletin(const ScoreBoard& board) {
   for (int place = 1; place <= kScorePositions; ++place) {
     const ScoreEntry& entry = board.places[place];
     if (emptyPlace(entry)) continue;
-    out += rightAligned(place, 5) + "  " + padded(bytesOf(entry.name), kNameWidth) + rightAligned(entry.score, 7) +
+    out += rightAligned(place, 5) + "  " + nameForText(entry.name) + rightAligned(entry.score, 7) +
            "\n";
   }
   return out;

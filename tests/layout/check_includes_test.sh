@@ -18,7 +18,7 @@ cases=(
   'base/str255.h|#include "host/pc/video.h"'
   'gamehost/caller_name.cpp|#include "host/options.h"'
   'term/output.cpp|#include <unistd.h>'
-  'scoreboard/bulletin.cpp|#include "term/output.h"'
+  'scoreboard/bulletin.cpp|#include "sysop/chat.h"'
   'game/scores.cpp|#include "scoreboard/score_file.h"'
 )
 scratch=$(mktemp -d)

@@ -42,8 +42,8 @@ dpkg-deb -x "$deb" "$root"
 for man in parrotone parrotone-host parrotone-scores; do
   gzip -t "$root/usr/share/man/man1/$man.1.gz" || say "$man.1.gz is not gzip"
 done
-usage=$("$root/usr/bin/parrotone" --help) || say "the installed parrotone --help failed"
-[[ "$usage" == "usage: parrotone "* ]] || say "the installed parrotone printed: $usage"
+version=$("$root/usr/bin/parrotone" --version) || say "the installed parrotone --version failed"
+[[ "$version" == "parrotone "[0-9]* ]] || say "the installed parrotone --version printed: $version"
 "$root/usr/bin/parrotone-host" --help >/dev/null || say "the installed parrotone-host --help failed"
 # The door starts as a BBS starts it, with a caller on stdio, and shows
 # the caller its version screen.

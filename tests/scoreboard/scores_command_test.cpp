@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/hostile_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -84,6 +85,22 @@ TEST_F(ScoresCommand, NamesCannotActOnTheReadersTerminal) {
   ScoresRun text = run({"--format=text"});
   EXPECT_NE(text.out.find("EVIL?[2JNAME"), std::string::npos) << text.out;
   EXPECT_EQ(withoutColours(run({}).out).find('\x1B'), std::string::npos);
+}
+
+// Each name shows its first 25 characters as the door's table does: colour
+// codes change colours, every other code shows as its characters, and the
+// score column stays in place.
+TEST_F(ScoresCommand, HostileNamesChangeColoursAndNothingElse) {
+  for (const HostileName& hostile : hostileNames()) {
+    SCOPED_TRACE(hostile.what);
+    writeFile("SCORES.DAT", record(3, hostile.name.substr(0, 255)));
+    std::string shown = hostile.shownIn25();
+    shown.resize(25, ' ');
+    EXPECT_NE(run({"--format=text"}).out.find("    1  " + shown + "      3\n"), std::string::npos);
+    const std::string plain = withoutColours(run({}).out);
+    EXPECT_NE(plain.find("\xB3 " + shown + " \xB3     3 \xBA"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find_first_of("\x1B\a\b\f"), std::string::npos);
+  }
 }
 
 TEST_F(ScoresCommand, AFreshTableHasNoScoresYet) {
