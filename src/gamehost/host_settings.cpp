@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kMaxNodes = 99;
+constexpr int kMaxNodes = 32767;  // the door record's node number is 16-bit
 constexpr int kMaxMinutes = 1440;
 constexpr int kMaxSilenceSeconds = 600;
 constexpr int kMaxPerAddress = 99;
@@ -58,7 +58,7 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
          if (!host.empty()) settings.address = host;
          return {};
        }},
-      numberOption("--nodes", "N", "callers who can play at once, 1-99 (default 4)", 1, kMaxNodes, settings.nodes),
+      numberOption("--nodes", "N", "callers who can play at once, 1-32767 (default 4)", 1, kMaxNodes, settings.nodes),
       pathOption("--door", "PATH", "the door program (default: parrotone beside this program)", settings.door),
       pathOption("--dir", "DIR", "the game directory: SCORES.DAT and nodes/ (default: .)", settings.gameDir),
       {"--charset", "cp437|utf8", "what the callers' terminals speak (default cp437)",
