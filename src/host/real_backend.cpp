@@ -1,8 +1,10 @@
-// The program waits by polling, as on DOS. Once a run of polls has found
-// nothing new (at least 256 polls over at least a millisecond: a one-off read
-// after some work is no wait), each further idle poll blocks in poll() on the
-// sysop's terminal and the lines, returning at once when a key or a line byte
-// arrives (or a signal). A clock read names the moment its value next changes
+// The program waits by polling, as on DOS. Once a run of 256 polls has found
+// nothing new (a one-off read after some work is no wait), each further idle
+// poll blocks in poll() on the sysop's terminal and the lines, returning at
+// once when a key or a line byte arrives (or a signal). The run is counted,
+// not timed: a door that spun on for a set time before blocking would hold a
+// core that a waking door or its caller needs, and they would wait out a
+// scheduler slice. A clock read names the moment its value next changes
 // (the next second, the next BIOS tick), and the wait lasts until the
 // earliest such moment, so a clock-driven loop still sees every change while
 // a waiting door wakes only a few times a second. Any activity ends the idle
@@ -29,7 +31,6 @@ namespace {
 
 constexpr int kMaxWakeDescriptors = 9;  // the terminal, and four lines each way
 constexpr int kPollsBeforeIdle = 256;
-constexpr int64_t kMsBeforeIdle = 1;
 constexpr int64_t kLongestIdleWaitMs = 1000;
 
 int64_t idleWaits = 0;
@@ -69,9 +70,7 @@ class RealBackend : public Backend {
 
   void idlePoll() override {
     if (!idle_) {
-      if (quietSinceMs_ < 0) quietSinceMs_ = monotonicMs();
-      ++quietPolls_;
-      if (quietPolls_ < kPollsBeforeIdle || monotonicMs() - quietSinceMs_ < kMsBeforeIdle) return;
+      if (++quietPolls_ < kPollsBeforeIdle) return;
       idle_ = true;
     }
     if (!signalPending()) blockBriefly();
@@ -84,7 +83,6 @@ class RealBackend : public Backend {
   void activity() override {
     idle_ = false;
     quietPolls_ = 0;
-    quietSinceMs_ = -1;
   }
 
   void readKeys() override { terminalReadKeys(); }
@@ -137,7 +135,6 @@ class RealBackend : public Backend {
   }
 
   int quietPolls_ = 0;
-  int64_t quietSinceMs_ = -1;
   bool idle_ = false;
   int64_t wakeByMs_ = -1;  // earliest moment a poller's value changes; -1: none named
 };

@@ -18,7 +18,10 @@ TEST(Idle, OnlyARunOfPollsBlocksNotAOneOffReadAfterWork) {
   }
   EXPECT_EQ(hostIdleWaits(), before);
 
-  for (int i = 0; i < 1000000 && hostIdleWaits() == before; ++i) {
+  // A run of 256 polls blocks however quickly it was made: a door that spun
+  // on for a while first would hold a core its caller's answer needs.
+  backend().activity();
+  for (int i = 0; i < 256; ++i) {
     backend().wakeBy(0);  // a moment already past: the wait returns at once
     backend().idlePoll();
   }
