@@ -1,29 +1,43 @@
 // Many callers playing through parrotone-host at once: each connects over
-// loopback telnet, gives a name, passes the version screen, starts a game
-// and repeats the digits it is shown for a few levels, then hangs up. The
-// load is bounded: a fixed number of callers and digits, each wait with a
-// time-out. Prints whether every digit was answered, the digit-to-lit-cell
+// loopback telnet from an address of its own (the host takes two calls at
+// once from one address), gives a name, passes the version screen, starts a
+// game and repeats the digits it is shown for a few levels, then hangs up.
+// The load is bounded: a fixed number of callers and digits, each wait with
+// a time-out. Prints whether every digit was answered, the digit-to-lit-cell
 // latency over all callers, and the CPU of the host and of all its doors.
 //
-//   build-rel/bench/host_load [CALLERS [DIGITS [NODES]]]   (default 200 callers, 6 digits each, 1000 nodes)
+// All callers are played by one thread over epoll, at a real-time priority
+// where it may (the host and its doors are not): the latency is the doors'
+// and the machine's, not the waking of a client thread per caller. The
+// client's own time over each batch of ready callers is printed beside it.
+//
+// A caller presses each digit a random time of up to THINK_MS after the
+// last cell went dark, as a person does; 0 presses it at once, right when
+// every door whose cell was lit wakes at the turn of the second.
+//
+//   build-rel/bench/host_load [CALLERS [DIGITS [NODES [THINK_MS]]]]
+//   (default 200 callers, 6 digits each, 1000 nodes, 300 ms)
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <libtelnet.h>
@@ -37,65 +51,8 @@ int64_t nowNs() {
   return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// One caller on a telnet connection to the host.
-class Caller {
- public:
-  explicit Caller(int socket) : socket_(socket) {
-    static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-                                              {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-                                              {-1, 0, 0}};
-    telnet_ = telnet_init(options, onEvent, 0, this);
-  }
-  ~Caller() {
-    telnet_free(telnet_);
-    close(socket_);
-  }
-  std::string received;
-
-  void send(const std::string& keys) { telnet_send(telnet_, keys.data(), keys.size()); }
-  bool readSome(int timeoutMs) {
-    pollfd p{socket_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[65536];
-    ssize_t n = read(socket_, buf, sizeof buf);
-    if (n <= 0) {
-      closed_ = true;
-      return false;
-    }
-    telnet_recv(telnet_, buf, static_cast<size_t>(n));
-    return true;
-  }
-  bool waitFor(const std::string& text, size_t from, int timeoutMs = 60000) {
-    const int64_t end = nowNs() + int64_t{timeoutMs} * 1'000'000;
-    while (received.find(text, from) == std::string::npos)
-      if (closed_ || nowNs() > end) return false;
-      else readSome(50);
-    return true;
-  }
-  // Sends a key and blocks until the first bytes after it arrive: ms.
-  double answerTime(char key) {
-    const int64_t sent = nowNs();
-    send(std::string(1, key));
-    char buf[65536];
-    ssize_t n;
-    do n = read(socket_, buf, sizeof buf);
-    while (n < 0 && errno == EINTR);
-    const double ms = static_cast<double>(nowNs() - sent) / 1e6;
-    if (n <= 0) return -1;
-    telnet_recv(telnet_, buf, static_cast<size_t>(n));
-    return ms;
-  }
-
- private:
-  static void onEvent(telnet_t*, telnet_event_t* event, void* user) {
-    auto* caller = static_cast<Caller*>(user);
-    if (event->type == TELNET_EV_DATA) caller->received.append(event->data.buffer, event->data.size);
-    if (event->type == TELNET_EV_SEND) ::send(caller->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
-  }
-  int socket_;
-  bool closed_ = false;
-  telnet_t* telnet_;
-};
+constexpr int kStageTimeoutMs = 60000;
+constexpr int kTurnTimeoutMs = 120000;
 
 std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
   std::vector<char> digits;
@@ -105,53 +62,246 @@ std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
 }
 
 struct Tally {
-  std::mutex lock;
   std::vector<double> latenciesMs;
-  std::atomic<int> digitsSent{0}, digitsAnswered{0}, callersDone{0}, callersFailed{0};
+  std::vector<double> passesMs;  // the client's own time over each batch of ready callers
+  int digitsSent = 0, digitsAnswered = 0, callersDone = 0, callersFailed = 0;
   std::vector<std::string> failures;
 };
 
-void fail(Tally& tally, int id, const char* why) {
-  ++tally.callersFailed;
-  std::lock_guard<std::mutex> guard(tally.lock);
-  if (tally.failures.size() < 5) tally.failures.push_back("caller " + std::to_string(id) + ": " + why);
+// A socket connected to the host from 127.0.x.y, one address per caller id.
+int connectFrom(int id, int port) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000000u | static_cast<uint32_t>(id / 250) << 8 | static_cast<uint32_t>(id % 250 + 2));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      return fd;
+    }
+    if (fd >= 0) close(fd);
+    usleep(20000);
+  }
+  return -1;
 }
 
-void playThroughHost(int port, int id, int digits, Tally& tally) {
-  int socket = -1;
-  for (int attempt = 0; attempt < 200 && socket < 0; ++attempt)
-    if ((socket = connectLoopback(port)) < 0) usleep(20000);
-  if (socket < 0) return fail(tally, id, "cannot connect");
-  Caller caller(socket);
-  if (!caller.waitFor("What is your name? ", 0)) return fail(tally, id, "no name prompt");
-  caller.send("Load Caller " + std::to_string(id) + "\r");
-  if (!caller.waitFor("Harbor Softlabs", 0)) return fail(tally, id, "no version screen");
-  caller.send("\r");
-  if (!caller.waitFor("\x1b[16;30H(", 0)) return fail(tally, id, "no menu");
-  caller.send("4");
-  size_t scan = 0;
-  int played = 0;
-  while (played < digits) {
-    if (!caller.waitFor("(Your Turn)", scan, 120000)) return fail(tally, id, "no turn");
-    const size_t yourTurn = caller.received.find("(Your Turn)", scan);
-    const size_t computerTurn = caller.received.rfind("(Computer's Turn)", yourTurn);
-    scan = yourTurn + 1;
-    for (char d : litDigits(caller.received, computerTurn, yourTurn)) {
-      const size_t before = caller.received.size();
-      ++tally.digitsSent;
-      const double ms = caller.answerTime(d);
-      const std::string lit = std::string("41m") + d;
-      if (ms < 0 || !caller.waitFor(lit, before)) return fail(tally, id, "digit not answered");
-      ++tally.digitsAnswered;
-      {
-        std::lock_guard<std::mutex> guard(tally.lock);
-        tally.latenciesMs.push_back(ms);
+// One caller on a telnet connection to the host, moved on by what arrives.
+class Caller {
+ public:
+  Caller(int id, int digits, int thinkMs, Tally& tally)
+      : id_(id), digits_(digits), thinkMs_(thinkMs), tally_(tally), thinking_(static_cast<uint32_t>(id)) {
+    static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+                                              {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+                                              {-1, 0, 0}};
+    telnet_ = telnet_init(options, onEvent, 0, this);
+  }
+  ~Caller() {
+    telnet_free(telnet_);
+    if (socket_ >= 0) close(socket_);
+  }
+
+  bool connectTo(int port) {
+    socket_ = connectFrom(id_, port);
+    if (socket_ < 0) return fail("cannot connect");
+    expect(kStageTimeoutMs);
+    return true;
+  }
+  int socket() const { return socket_; }
+  bool finished() const { return stage_ == Stage::Done || stage_ == Stage::Failed; }
+  bool awaitingAnswer() const { return sentNs_ != 0; }
+
+  // Reads what arrived by the moment epoll reported it, and acts on it.
+  void readable(int64_t reportedNs) {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(socket_, buf, sizeof buf);
+      if (n > 0) {
+        if (sentNs_ != 0) {
+          tally_.latenciesMs.push_back(static_cast<double>(reportedNs - sentNs_) / 1e6);
+          sentNs_ = 0;
+        }
+        telnet_recv(telnet_, buf, static_cast<size_t>(n));
+        continue;
       }
-      if (!caller.waitFor("40m ", caller.received.find(lit, before))) return fail(tally, id, "cell not dark again");
-      if (++played == digits) break;
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) closed_ = true;
+      break;
+    }
+    advance();
+  }
+  // Presses the digit it has thought about long enough; fails a stage that
+  // has waited too long.
+  void checkTime() {
+    if (keyAtNs_ != 0 && nowNs() >= keyAtNs_) {
+      keyAtNs_ = 0;
+      sendDigit();
+    }
+    if (!finished() && nowNs() > deadlineNs_) fail(stageFailure());
+  }
+
+ private:
+  enum class Stage { Name, VersionScreen, Menu, Turn, Thinking, LitCell, DarkCell, Done, Failed };
+
+  void advance() {
+    for (;;) {
+      if (finished()) return;
+      if (closed_) {
+        fail(stageFailure());
+        return;
+      }
+      if (!step()) return;
     }
   }
-  ++tally.callersDone;
+  // Takes the next step when what it waits for has arrived.
+  bool step() {
+    switch (stage_) {
+      case Stage::Name:
+        return when("What is your name? ", 0, [&] { sendKeys("Load Caller " + std::to_string(id_) + "\r"); },
+                    Stage::VersionScreen);
+      case Stage::VersionScreen:
+        return when("Harbor Softlabs", 0, [&] { sendKeys("\r"); }, Stage::Menu);
+      case Stage::Menu:
+        return when("\x1b[16;30H(", 0, [&] { sendKeys("4"); }, Stage::Turn);
+      case Stage::Turn: {
+        const size_t yourTurn = received_.find("(Your Turn)", scan_);
+        if (yourTurn == std::string::npos) return false;
+        const size_t computerTurn = received_.rfind("(Computer's Turn)", yourTurn);
+        scan_ = yourTurn + 1;
+        shown_ = litDigits(received_, computerTurn, yourTurn);
+        next_ = 0;
+        if (shown_.empty()) return true;
+        think();
+        return true;
+      }
+      case Stage::LitCell: {
+        const size_t lit = received_.find(std::string("41m") + shown_[next_], before_);
+        if (lit == std::string::npos) return false;
+        ++tally_.digitsAnswered;
+        litAt_ = lit;
+        stage_ = Stage::DarkCell;
+        return true;
+      }
+      case Stage::DarkCell:
+        if (received_.find("40m ", litAt_) == std::string::npos) return false;
+        if (++played_ == digits_) {
+          ++tally_.callersDone;
+          stage_ = Stage::Done;
+          close(socket_);
+          socket_ = -1;
+        } else if (++next_ < shown_.size()) {
+          think();
+        } else {
+          stage_ = Stage::Turn;
+          expect(kTurnTimeoutMs);
+        }
+        return true;
+      case Stage::Thinking:
+      case Stage::Done:
+      case Stage::Failed:
+        return false;
+    }
+    return false;
+  }
+  template <typename Action>
+  bool when(const char* text, size_t from, Action action, Stage next) {
+    if (received_.find(text, from) == std::string::npos) return false;
+    action();
+    stage_ = next;
+    expect(next == Stage::Turn ? kTurnTimeoutMs : kStageTimeoutMs);
+    return true;
+  }
+  // A caller presses the next digit some time after the cell went dark:
+  // up to thinkMs, at random.
+  void think() {
+    stage_ = Stage::Thinking;
+    expect(kStageTimeoutMs);
+    std::uniform_int_distribution<int> ms(0, thinkMs_);
+    keyAtNs_ = nowNs() + int64_t{ms(thinking_)} * 1'000'000;
+  }
+  void sendDigit() {
+    before_ = received_.size();
+    ++tally_.digitsSent;
+    stage_ = Stage::LitCell;
+    expect(kStageTimeoutMs);
+    sentNs_ = nowNs();
+    sendKeys(std::string(1, shown_[next_]));
+  }
+  void sendKeys(const std::string& keys) { telnet_send(telnet_, keys.data(), keys.size()); }
+  void expect(int timeoutMs) { deadlineNs_ = nowNs() + int64_t{timeoutMs} * 1'000'000; }
+  const char* stageFailure() const {
+    switch (stage_) {
+      case Stage::Name: return "no name prompt";
+      case Stage::VersionScreen: return "no version screen";
+      case Stage::Menu: return "no menu";
+      case Stage::Turn: return "no turn";
+      case Stage::Thinking: return "no digit pressed";
+      case Stage::LitCell: return "digit not answered";
+      case Stage::DarkCell: return "cell not dark again";
+      default: return "?";
+    }
+  }
+  bool fail(const char* why) {
+    stage_ = Stage::Failed;
+    sentNs_ = 0;
+    ++tally_.callersFailed;
+    if (tally_.failures.size() < 5) tally_.failures.push_back("caller " + std::to_string(id_) + ": " + why);
+    if (socket_ >= 0) close(socket_);
+    socket_ = -1;
+    return false;
+  }
+  static void onEvent(telnet_t*, telnet_event_t* event, void* user) {
+    auto* caller = static_cast<Caller*>(user);
+    if (event->type == TELNET_EV_DATA) caller->received_.append(event->data.buffer, event->data.size);
+    if (event->type == TELNET_EV_SEND) ::send(caller->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
+  }
+
+  int id_, digits_, thinkMs_;
+  Tally& tally_;
+  std::mt19937 thinking_;
+  int64_t keyAtNs_ = 0;  // when the caller presses the digit it thinks about; 0: none
+  int socket_ = -1;
+  bool closed_ = false;
+  telnet_t* telnet_;
+  std::string received_;
+  Stage stage_ = Stage::Name;
+  int64_t deadlineNs_ = 0;
+  int64_t sentNs_ = 0;  // when the digit now awaiting its answer left; 0: none
+  size_t scan_ = 0, before_ = 0, litAt_ = 0;
+  std::vector<char> shown_;
+  size_t next_ = 0;
+  int played_ = 0;
+};
+
+// Plays every caller to the end, waking at least once a millisecond to press
+// the digits the callers have thought about.
+void playAll(std::vector<std::unique_ptr<Caller>>& callers, int port, Tally& tally) {
+  const int epoll = epoll_create1(EPOLL_CLOEXEC);
+  for (size_t i = 0; i < callers.size(); ++i) {
+    if (!callers[i]->connectTo(port)) continue;
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.u64 = i;
+    epoll_ctl(epoll, EPOLL_CTL_ADD, callers[i]->socket(), &event);
+  }
+  epoll_event events[256];
+  for (;;) {
+    bool playing = false, awaiting = false;
+    for (const auto& caller : callers) {
+      playing = playing || !caller->finished();
+      awaiting = awaiting || caller->awaitingAnswer();
+    }
+    if (!playing) break;
+    const int n = epoll_wait(epoll, events, 256, 1);
+    const int64_t reportedNs = nowNs();
+    for (int i = 0; i < n; ++i) callers[events[i].data.u64]->readable(reportedNs);
+    if (n > 0) tally.passesMs.push_back(static_cast<double>(nowNs() - reportedNs) / 1e6);
+    for (const auto& caller : callers) caller->checkTime();
+  }
+  close(epoll);
 }
 
 std::string procFile(pid_t pid, const char* name) {
@@ -188,6 +338,7 @@ int main(int argc, char** argv) {
   const int callers = argc > 1 ? std::atoi(argv[1]) : 200;
   const int digits = argc > 2 ? std::atoi(argv[2]) : 6;
   const int nodes = argc > 3 ? std::atoi(argv[3]) : 1000;
+  const int thinkMs = argc > 4 ? std::atoi(argv[4]) : 300;
   signal(SIGPIPE, SIG_IGN);
   char templ[] = "/tmp/parrotone-host-load-XXXXXX";
   const std::string dir = mkdtemp(templ);
@@ -203,11 +354,16 @@ int main(int argc, char** argv) {
           gameDir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  // The doors must not preempt the client, or their figures carry its
+  // waits: it runs at a real-time priority where it may (not its children).
+  sched_param priority{};
+  priority.sched_priority = 1;
+  const bool realTime = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
   Tally tally;
   const int64_t started = nowNs();
-  std::vector<std::thread> threads;
-  for (int i = 1; i <= callers; ++i) threads.emplace_back(playThroughHost, port, i, digits, std::ref(tally));
-  for (std::thread& t : threads) t.join();
+  std::vector<std::unique_ptr<Caller>> players;
+  for (int i = 1; i <= callers; ++i) players.push_back(std::make_unique<Caller>(i, digits, thinkMs, tally));
+  playAll(players, port, tally);
   const double wallS = static_cast<double>(nowNs() - started) / 1e9;
   // Every caller has hung up: wait for the host to reap its doors.
   for (int i = 0; i < 100 && runningChildren(host) > 0; ++i) usleep(100000);
@@ -216,17 +372,26 @@ int main(int argc, char** argv) {
   waitpid(host, nullptr, 0);
   std::system(("rm -rf '" + dir + "'").c_str());
 
+  auto quantile = [](std::vector<double>& v, double q) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+  };
   std::vector<double>& ms = tally.latenciesMs;
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms.empty() ? 0 : ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))]; };
-  std::printf("%d callers through parrotone-host (--nodes=%d), %d digits each, %.1f s:\n", callers, nodes, digits, wallS);
-  std::printf("  callers who played to the end: %d, failed: %d\n", tally.callersDone.load(), tally.callersFailed.load());
+  std::vector<double>& passes = tally.passesMs;
+  std::printf("%d callers through parrotone-host (--nodes=%d), %d digits each, each pressed up to %d ms after its "
+              "cell went dark, %.1f s:\n",
+              callers, nodes, digits, thinkMs, wallS);
+  std::printf("  callers who played to the end: %d, failed: %d\n", tally.callersDone, tally.callersFailed);
   for (const std::string& why : tally.failures) std::printf("    %s\n", why.c_str());
-  std::printf("  digits answered: %d of %d sent\n", tally.digitsAnswered.load(), tally.digitsSent.load());
-  std::printf("  digit to lit cell: median %.3f ms, p99 %.3f ms, max %.3f ms\n", at(0.5), at(0.99),
-              ms.empty() ? 0 : ms.back());
+  std::printf("  digits answered: %d of %d sent\n", tally.digitsAnswered, tally.digitsSent);
+  std::printf("  digit to lit cell: median %.3f ms, p99 %.3f ms, max %.3f ms\n", quantile(ms, 0.5),
+              quantile(ms, 0.99), quantile(ms, 1));
+  std::printf("  the load client %s\n", realTime ? "at real-time priority" : "at normal priority (no permission for more)");
+  std::printf("  the load client's own time over a batch of ready callers (an answer waits at most that long "
+              "to be seen): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              quantile(passes, 0.5), quantile(passes, 0.99), quantile(passes, 1));
   std::printf("  CPU: host %.2f s, all doors %.2f s (%.1f ms a door), %.2f %% of one core over the run\n",
               cpu[0] + cpu[1], cpu[2] + cpu[3], callers ? (cpu[2] + cpu[3]) * 1000 / callers : 0,
               (cpu[0] + cpu[1] + cpu[2] + cpu[3]) * 100 / wallS);
-  return tally.callersFailed.load() == 0 ? 0 : 1;
+  return tally.callersFailed == 0 ? 0 : 1;
 }
