@@ -13,9 +13,15 @@
 // - Peak resident memory (VmHWM) and proportional memory (PSS) of the door
 //   at the version screen's pause prompt.
 //
+// The benchmark's own threads run at a real-time priority where they may
+// (the door and the floors it starts do not), so that a caller woken by its
+// answer is not kept waiting behind the doors: the figures are the door's
+// and the floor's, not the waking of the benchmark.
+//
 //   build-rel/bench/line_figures [DIGITS [STARTS]]   (default 15 digits a lane, 20 starts)
 
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -335,6 +341,10 @@ int main(int argc, char** argv) {
   const int digits = argc > 1 ? std::atoi(argv[1]) : 15;
   const int starts = argc > 2 ? std::atoi(argv[2]) : 20;
   signal(SIGPIPE, SIG_IGN);
+  sched_param priority{};
+  priority.sched_priority = 1;
+  const bool realTime = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
+  std::printf("callers at %s\n", realTime ? "real-time priority" : "normal priority (no permission for more)");
   printStartUp(starts);
 
   std::vector<Lane> lanes;
