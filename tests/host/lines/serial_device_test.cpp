@@ -29,10 +29,12 @@ struct PtyPair {
   }
 };
 
-// Services the line until pred holds or 2 s pass.
+// Services the line as a waiting program does (what it wrote leaves at the
+// wait) until pred holds or 2 s pass.
 template <typename Pred>
 bool serviceUntil(Line& line, Pred pred) {
   for (int i = 0; i < 2000; ++i) {
+    line.flush();
     line.service();
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
