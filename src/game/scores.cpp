@@ -1,6 +1,7 @@
 #include "game/scores.h"
 
 #include "base/door_info.h"
+#include "game/league_queue.h"
 #include "game/play.h"
 #include "game/score_records.h"
 #include "game/screens.h"
@@ -105,6 +106,7 @@ void recordScore() {
   recordClose(file);
   ioCheck();
   logScoreSaved(score, place);
+  queueLeagueScore(score, upperCase(doorInfo.userName));
   score = 0;
 }
 

@@ -171,6 +171,13 @@ void logScoreSaved(int score, int place) {
           (place > 0 ? ", place " + std::to_string(place) : std::string(", below the tenth place")));
 }
 
+void logLeagueScoreQueued(int score) { logLine("league: score " + std::to_string(score) + " queued"); }
+
+void logLeagueQueueFailed(int code) {
+  logLine("league: the score was not queued: " + std::string(dosErrorMeaning(code)) + " (error " +
+          std::to_string(code) + ")");
+}
+
 void logEnd(int exitCode, int minutesOnline) {
   std::string line = "end: exit code " + std::to_string(exitCode);
   if (minutesOnline >= 0) line += ", " + std::to_string(minutesOnline) + " min online";

@@ -57,5 +57,9 @@ void logSignal(int sig);
 void logNotice(const Str255& text);
 // A score recorded in the table: its place 1-10, or 0 below the tenth.
 void logScoreSaved(int score, int place);
+// A score queued for the league, or the queue's DOS error when it could
+// not be written (the score then stays out of the league).
+void logLeagueScoreQueued(int score);
+void logLeagueQueueFailed(int code);
 // The end: the exit code and the caller's minutes online (-1: no call).
 void logEnd(int exitCode, int minutesOnline);
