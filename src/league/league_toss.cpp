@@ -93,13 +93,13 @@ Judgement judge(const LeagueSettings& s, const LeagueTable& table, const std::st
   std::string why = splitPacket(bytes, parts);
   if (!why.empty()) return bad(why);
   const auto from = parseFtnAddress(packetSender(parts.body));
-  if (!from) return bad("bad field: no sender");
+  Judgement j{Verdict::Merge, {}, {}, digestHex(bytes)};
+  why = readPacketBody(parts.body, j.packet);
+  if (!from) return bad("bad field: " + (why.empty() ? "from is not an FTN address" : why));
   const std::string* key = senderKey(s, *from);
   if (key == nullptr) return bad("unknown sender " + ftnText(*from));
   if (!signatureValid(parts.signedPart, parts.signature, *key))
     return bad("bad signature: not signed by the key of " + ftnText(*from));
-  Judgement j{Verdict::Merge, {}, {}, digestHex(bytes)};
-  why = readPacketBody(parts.body, j.packet);
   if (!why.empty()) return bad("bad field: " + why);
   if (j.packet.league != s.league) return bad("wrong league: " + j.packet.league + ", not " + s.league);
   const PacketKind wanted = s.isHub() ? PacketKind::Scores : PacketKind::Table;

@@ -70,7 +70,9 @@ std::string ansiBulletin(const LeagueTable& table, int places) {
 }
 
 std::string textBulletin(const LeagueTable& table, int places) {
-  std::string out = "Parrotone league: " + outsideTextPlain(shown(table.league)) + "\n\n";
+  std::string out = "Parrotone league";
+  if (!table.league.empty()) out += ": " + outsideTextPlain(shown(table.league));
+  out += "\n\n";
   if (places == 0) return out + "No league scores yet.\n";
   out += "Place  " + padded("Name", kNameWidth) + "  " + padded("BBS", kBbsWidth) + "  Score\n";
   for (int place = 1; place <= places; ++place) {
