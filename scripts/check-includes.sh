@@ -22,7 +22,7 @@ declare -A allowed=(
   [door]="$lower serial term sysop door"
   [game]="$lower serial term sysop door game"
   [gamehost]="base host/pc host/dos host/lines gamehost"
-  [league]="base host/pc host/dos game league"
+  [league]="base host/pc host/dos league"
   [scoreboard]="base host/pc host/dos term game league scoreboard"
 )
 # Rooms that stand above the real machine: the C++ library only.

@@ -19,10 +19,10 @@ deb=$(ls "$scratch"/out/parrotone_*.deb 2>/dev/null | head -1)
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 expected=(
-  /usr/bin/parrotone /usr/bin/parrotone-host /usr/bin/parrotone-scores
+  /usr/bin/parrotone /usr/bin/parrotone-host /usr/bin/parrotone-scores /usr/bin/parrotone-league
   /usr/share/man/man1/parrotone.1.gz /usr/share/man/man1/parrotone-host.1.gz
-  /usr/share/man/man1/parrotone-scores.1.gz
-  /usr/share/doc/parrotone/README.md /usr/share/doc/parrotone/SETUP.md
+  /usr/share/man/man1/parrotone-scores.1.gz /usr/share/man/man1/parrotone-league.1.gz
+  /usr/share/doc/parrotone/README.md /usr/share/doc/parrotone/SETUP.md /usr/share/doc/parrotone/LEAGUE.md
   /usr/share/parrotone/examples/local.cfg
   /usr/share/parrotone/examples/systemd/parrotone-host.service
 )
@@ -30,21 +30,23 @@ for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$listing" || say "missing from the package: $path"
 done
 # Nothing of the build or the tests travels along.
-stray=$(grep -vE '^/usr/(bin/parrotone(-host|-scores)?|share/man/man1/[a-z-]+\.1\.gz|share/doc/parrotone/.*|share/parrotone/.*)$|/$' <<<"$listing")
+stray=$(grep -vE '^/usr/(bin/parrotone(-host|-scores|-league)?|share/man/man1/[a-z-]+\.1\.gz|share/doc/parrotone/.*|share/parrotone/.*)$|/$' <<<"$listing")
 [ -z "$stray" ] || say "files outside the expected places: $stray"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libtelnet* ]] || say "Depends does not name libtelnet: $depends"
+[[ "$depends" == *libsodium* ]] || say "Depends does not name libsodium: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = parrotone ] || say "the package is not named parrotone"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-for man in parrotone parrotone-host parrotone-scores; do
+for man in parrotone parrotone-host parrotone-scores parrotone-league; do
   gzip -t "$root/usr/share/man/man1/$man.1.gz" || say "$man.1.gz is not gzip"
 done
 version=$("$root/usr/bin/parrotone" --version) || say "the installed parrotone --version failed"
 [[ "$version" == "parrotone "[0-9]* ]] || say "the installed parrotone --version printed: $version"
 "$root/usr/bin/parrotone-host" --help >/dev/null || say "the installed parrotone-host --help failed"
+"$root/usr/bin/parrotone-league" --help >/dev/null || say "the installed parrotone-league --help failed"
 # The door starts as a BBS starts it, with a caller on stdio, and shows
 # the caller its version screen.
 door_dir="$scratch/door"
