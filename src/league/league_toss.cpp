@@ -38,14 +38,16 @@ std::vector<std::string> packetNames(const std::string& inbound) {
 }
 
 // The file's bytes, reading no more than one byte past the largest packet.
+// Returns why it cannot be read (a link, a directory, no permission), else
+// empty.
 std::string readAtMost(const std::string& path, std::string& bytes) {
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return path + ": " + std::strerror(errno);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return path + ": not a file";
+    return "not a plain file";
   }
   std::string buffer(kMostPacketBytes + 1, '\0');
   size_t got = 0;
@@ -157,9 +159,9 @@ std::string tossOne(LeagueRun& run, LeagueTable& table, const std::string& name)
   const LeagueSettings& s = run.settings;
   const std::string path = s.inbound + "/" + name;
   std::string bytes;
-  std::string error = readAtMost(path, bytes);
-  if (!error.empty()) return error;
-  const Judgement j = judge(s, table, bytes);
+  const std::string unreadable = readAtMost(path, bytes);
+  const Judgement j = unreadable.empty() ? judge(s, table, bytes) : bad("cannot be read: " + unreadable);
+  std::string error;
   if (j.verdict == Verdict::Bad) {
     std::string to;
     error = moveAside(run, path, name, to);

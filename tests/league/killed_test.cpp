@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "league/league_net.h"
+#include "support/league_net.h"
 #include "league/league_steps.h"
 #include "support/temp_dir.h"
 

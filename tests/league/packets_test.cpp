@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "league/league_net.h"
+#include "support/league_net.h"
 #include "league/packet.h"
 #include "league/signing.h"
 #include "support/temp_dir.h"
@@ -104,6 +104,7 @@ TEST_F(LeaguePackets, BadPacketsAreMovedAsideWithTheReasonAndChangeNothing) {
        "bad field: 257 entries, at most 256"},
       {"a sequence of 0", withField(scoresPacket(3), key, "/sequence", 0), "bad field: sequence"},
       {"not JSON", signedBody("{\"from\":\"2:250/2\",", key), "bad field: the entries are not JSON"},
+      {"nested deeply", signedBody(std::string(100000, '[') + std::string(100000, ']'), key), "bad field"},
   };
   const std::string tableBefore = net.tableBytes(0);
   for (const Case& c : cases) {
@@ -123,6 +124,14 @@ TEST_F(LeaguePackets, BadPacketsAreMovedAsideWithTheReasonAndChangeNothing) {
     EXPECT_NE(last.find("; moved to " + net.bbs(0).dir + "/LEAGUE.BAD/" + aside.back()), std::string::npos) << last;
     std::filesystem::remove_all(net.bbs(0).dir + "/LEAGUE.BAD");
   }
+
+  // What is no plain file is set aside too, and the toss goes on.
+  std::filesystem::create_directory(net.bbs(0).dir + "/in/parrotone-a-directory.lgp");
+  std::filesystem::create_symlink("/etc/passwd", net.bbs(0).dir + "/in/parrotone-a-link.lgp");
+  EXPECT_EQ(net.toss(0).exitCode, 0);
+  EXPECT_EQ(net.inbound(0), std::vector<std::string>{});
+  EXPECT_EQ(net.setAside(0), (std::vector<std::string>{"parrotone-a-directory.lgp", "parrotone-a-link.lgp"}));
+  EXPECT_NE(net.log(0).find("rejected parrotone-a-link.lgp: cannot be read: "), std::string::npos);
 
   // The good one still merges after them all.
   writeFile(net.bbs(0).dir + "/in/parrotone-2-250-2-0-0000000003.lgp", good);

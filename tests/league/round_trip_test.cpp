@@ -2,7 +2,7 @@
 // inbound directories, and every BBS ends with the whole league's table.
 #include <gtest/gtest.h>
 
-#include "league/league_net.h"
+#include "support/league_net.h"
 #include "scoreboard/scores_command.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "league/league_file.h"
-#include "league/league_net.h"
+#include "support/league_net.h"
 #include "league/outbound.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "league/league_net.h"
+#include "support/league_net.h"
 
 #include <gtest/gtest.h>
 
