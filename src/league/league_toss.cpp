@@ -155,38 +155,58 @@ std::string removePacket(const std::string& path) {
   return error;
 }
 
-std::string tossOne(LeagueRun& run, LeagueTable& table, const std::string& name) {
+std::string setAside(const LeagueRun& run, const std::string& path, const std::string& name, const Judgement& j) {
+  std::string to;
+  const std::string error = moveAside(run, path, name, to);
+  if (error.empty()) logLeague(run.log, "rejected " + name + ": " + j.why + "; moved to " + to);
+  return error;
+}
+
+std::string senderText(const Packet& packet) { return ftnText(packet.from) + " (" + packet.bbs + ")"; }
+
+std::string dropArrivedAgain(const LeagueRun& run, const std::string& path, const std::string& name,
+                             const Judgement& j) {
+  const std::string error = removePacket(path);
+  if (error.empty())
+    logLeague(run.log, "removed " + name + ": sequence " + std::to_string(j.packet.sequence) + " from " +
+                           senderText(j.packet) + " is merged already");
+  return error;
+}
+
+// The table with the packet merged is written before the packet goes.
+std::string merge(LeagueRun& run, LeagueTable& table, const std::string& path, const std::string& name,
+                  const Judgement& j) {
   const LeagueSettings& s = run.settings;
-  const std::string path = s.inbound + "/" + name;
-  std::string bytes;
-  const std::string unreadable = readAtMost(path, bytes);
-  const Judgement j = unreadable.empty() ? judge(s, table, bytes) : bad("cannot be read: " + unreadable);
-  std::string error;
-  if (j.verdict == Verdict::Bad) {
-    std::string to;
-    error = moveAside(run, path, name, to);
-    if (error.empty()) logLeague(run.log, "rejected " + name + ": " + j.why + "; moved to " + to);
-    return error;
-  }
-  const std::string sender = ftnText(j.packet.from) + " (" + j.packet.bbs + ")";
-  if (j.verdict == Verdict::AlreadyMerged) {
-    error = removePacket(path);
-    if (error.empty()) logLeague(run.log, "removed " + name + ": sequence " + std::to_string(j.packet.sequence) +
-                                              " from " + sender + " is merged already");
-    return error;
-  }
-  const int64_t last = table.merged.count(ftnText(j.packet.from)) ? table.merged[ftnText(j.packet.from)].sequence : 0;
+  const auto before = table.merged.find(ftnText(j.packet.from));
+  const int64_t last = before == table.merged.end() ? 0 : before->second.sequence;
   applyPacket(s, table, j);
-  error = writeLeagueTable(s.path(kTableFileName), table);
+  std::string error = writeLeagueTable(s.path(kTableFileName), table);
   if (error.empty()) error = removePacket(path);
   if (!error.empty()) return error;
-  std::string line = "merged " + name + ": sequence " + std::to_string(j.packet.sequence) + " from " + sender + ", " +
-                     std::to_string(j.packet.entries.size()) + (s.isHub() ? " scores" : " entries in the table");
+  std::string line = "merged " + name + ": sequence " + std::to_string(j.packet.sequence) + " from " +
+                     senderText(j.packet) + ", " + std::to_string(j.packet.entries.size()) +
+                     (s.isHub() ? " scores" : " entries in the table");
   if (j.packet.sequence > last + 1)
     line += "; tables " + std::to_string(last + 1) + "-" + std::to_string(j.packet.sequence - 1) +
             " never came, and this one replaces them";
   logLeague(run.log, line);
   return {};
+}
+
+std::string tossOne(LeagueRun& run, LeagueTable& table, const std::string& name) {
+  const std::string path = run.settings.inbound + "/" + name;
+  std::string bytes;
+  const std::string unreadable = readAtMost(path, bytes);
+  const Judgement j = unreadable.empty() ? judge(run.settings, table, bytes) : bad("cannot be read: " + unreadable);
+  switch (j.verdict) {
+    case Verdict::Bad:
+      return setAside(run, path, name, j);
+    case Verdict::AlreadyMerged:
+      return dropArrivedAgain(run, path, name, j);
+    case Verdict::Merge:
+      break;
+  }
+  return merge(run, table, path, name, j);
 }
 
 }  // namespace
