@@ -1,28 +1,12 @@
 #include "league/league_log.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-namespace {
-
-std::string isoTimeNow() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char text[40];
-  const long offset = local.tm_gmtoff / 60;
-  const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
-  const size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  std::snprintf(text + n, sizeof text - n, "%c%02ld:%02ld", offset < 0 ? '-' : '+', hours, minutes);
-  return text;
-}
-
-}  // namespace
+#include "host/dos/door_log.h"
 
 std::string openLeagueLog(const std::string& path, LeagueLog& log) {
   log.fd = 2;
@@ -39,7 +23,7 @@ void closeLeagueLog(LeagueLog& log) {
 }
 
 void logLeague(const LeagueLog& log, const std::string& text) {
-  std::string line = isoTimeNow() + " parrotone-league[" + std::to_string(getpid()) + "]: ";
+  std::string line = logTimestamp() + " parrotone-league[" + std::to_string(getpid()) + "]: ";
   for (unsigned char c : text) line += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
   line += "\n";
   size_t done = 0;

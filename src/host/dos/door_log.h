@@ -11,6 +11,10 @@
 
 #include "base/str255.h"
 
+// "2026-12-21T12:00:00+01:00": the local time now with its offset from
+// UTC, as log lines begin.
+std::string logTimestamp();
+
 // The log's descriptor, or -1 for none.
 void doorLogUse(int fd);
 // Where errors for the sysop go while no sysop console is shown (standard
