@@ -34,11 +34,20 @@ stray=$(grep -vE '^/usr/(bin/parrotone(-host|-scores)?|share/man/man1/[a-z-]+\.1
 [ -z "$stray" ] || say "files outside the expected places: $stray"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ "$depends" == *libtelnet* ]] || say "Depends does not name libtelnet: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = parrotone ] || say "the package is not named parrotone"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+# Every shared library the programs need comes from a package that Depends
+# names (some small libraries are linked in and need none).
+for program in "$root"/usr/bin/*; do
+  for soname in $(readelf -d "$program" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
+    path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
+    package=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")") 2>/dev/null | head -n 1 | cut -d: -f1)
+    [[ -n "$package" && "$depends" == *"$package"* ]] ||
+      say "$(basename "$program") needs $soname, whose package ${package:-?} Depends does not name: $depends"
+  done
+done
 for man in parrotone parrotone-host parrotone-scores; do
   gzip -t "$root/usr/share/man/man1/$man.1.gz" || say "$man.1.gz is not gzip"
 done
