@@ -21,6 +21,7 @@ constexpr int kNameColumnWidth = 25;
 struct ScoreRecord {
   uint8_t bytes[kScoreRecordSize];
 };
+static_assert(sizeof(ScoreRecord) == kScoreRecordSize, "records lie end to end in an array");
 
 ScoreEntry decodeRecord(const ScoreRecord& record) {
   ScoreEntry entry;
@@ -41,14 +42,10 @@ ScoreRecord encodeRecord(const ScoreEntry& entry) {
 }
 
 // A fresh file holds one record of zero bytes: score 0 and an empty name.
+// Another node may be creating it at the same moment; the first one's stays.
 void createScoreFile() {
-  RecordFile file;
-  recordCreate(file, kScoreFile, kScoreRecordSize);
-  ioCheck();
-  ScoreRecord empty = {};
-  recordWrite(file, &empty);
-  ioCheck();
-  recordClose(file);
+  const ScoreRecord empty = {};
+  recordCreateWhole(kScoreFile, kScoreRecordSize, &empty, 1);
   ioCheck();
 }
 
@@ -71,14 +68,12 @@ void readTable(RecordFile& file) {
   }
 }
 
+// The ten positions replace the first ten records in one step.
 void writeTable(RecordFile& file) {
-  for (int position = 1; position <= kScorePositions; ++position) {
-    ScoreRecord record = encodeRecord(scoreTable[position]);
-    recordSeek(file, position - 1);
-    ioCheck();
-    recordWrite(file, &record);
-    ioCheck();
-  }
+  ScoreRecord records[kScorePositions];
+  for (int position = 1; position <= kScorePositions; ++position) records[position - 1] = encodeRecord(scoreTable[position]);
+  recordReplace(file, records, kScorePositions);
+  ioCheck();
 }
 
 // The new entry enters only above the tenth score, rises past every lower
@@ -106,6 +101,8 @@ void loadScores() {
   } else if (error != 0) {
     runtimeError(error);
   }
+  recordLockShared(file);
+  ioCheck();
   readTable(file);
   recordClose(file);
   ioCheck();

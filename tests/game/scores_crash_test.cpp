@@ -191,6 +191,8 @@ void crashAtEverySystemCall(const CrashCase& c, CrashFigures& figures) {
     ++figures.tablesChecked;
     EXPECT_EQ(readScoreFile(dir.table().value_or("")).size(), std::max<size_t>(10, left.value_or("").size() / 258));
     EXPECT_EQ(firstTen(dir.table()), firstTen(left)) << "after a kill before system call " << killAt;
+    const std::vector<std::string> others = dir.others();
+    EXPECT_EQ(std::count(others.begin(), others.end(), "SCORES.DAT.tmp"), 0) << "the next writer removes it";
   }
 }
 
