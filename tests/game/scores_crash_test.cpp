@@ -278,7 +278,8 @@ TEST(ScoresCrash, NodesKilledAtRandomMomentsLoseNoRecordedScore) {
                        (games == 0 && (!left || left == kEmptyRecord));
     if (!whole) ++torn;
     const std::vector<ScoreLine> kept = firstTen(left);
-    for (int game = std::max(1, games - 9); game <= games; ++game)
+    // Nine of them at least: the game killed may have pushed out the tenth.
+    for (int game = std::max(1, games - 8); game <= games; ++game)
       if (std::find(kept.begin(), kept.end(), ScoreLine{static_cast<int16_t>(game), "P" + std::to_string(game)}) ==
           kept.end()) {
         ++lost;
