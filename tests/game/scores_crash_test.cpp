@@ -170,12 +170,19 @@ void crashAtEverySystemCall(const CrashCase& c, CrashFigures& figures) {
   std::vector<std::optional<std::string>> whole_tables = {c.before, *after};
   if (!c.before) whole_tables.push_back(kEmptyRecord);  // the table a first load creates
 
-  for (int killAt = 1; killAt <= whole.systemCalls; ++killAt) {
+  // Until a run makes fewer calls than the kill point: the count can vary
+  // a little from run to run (the allocator's own calls).
+  for (int killAt = 1;; ++killAt) {
+    ASSERT_LE(killAt, 2 * whole.systemCalls + 100) << "the node never finishes";
     dir.setTable(c.before);
     for (const std::string& name : dir.others()) fs::remove_all(dir.path() + "/" + name);
     const TracedRun run = runTracedNode(dir.path(), "night owl", c.points, killAt);
-    ASSERT_TRUE(run.killed) << "kill point " << killAt << " of " << whole.systemCalls;
     ++figures.runs;
+    if (!run.killed) {
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(dir.table(), after) << "a node that was not killed";
+      break;
+    }
     ++figures.killPoints;
     const std::optional<std::string> left = dir.table();
     ++figures.tablesChecked;
@@ -213,7 +220,11 @@ TEST(ScoresCrash, ANodeKilledAtAnySystemCallLeavesTheOldOrTheNewTable) {
       {"the first game creates the table", std::nullopt, 3},
   };
   CrashFigures figures;
-  for (const CrashCase& c : cases) crashAtEverySystemCall(c, figures);
+  for (const CrashCase& c : cases) {
+    const int killPointsBefore = figures.killPoints;
+    crashAtEverySystemCall(c, figures);
+    std::printf("  %s: %d kill points\n", c.what, figures.killPoints - killPointsBefore);
+  }
   std::printf("crash test: %d runs, %d kill points, %d tables checked, %d torn, %d temporaries left by killed nodes\n",
               figures.runs, figures.killPoints, figures.tablesChecked, figures.torn, figures.leftovers);
   EXPECT_EQ(figures.torn, 0);
