@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/program_version.h"
 #include "gamehost/game_host.h"
 #include "gamehost/host_settings.h"
 
@@ -9,6 +10,10 @@ int main(int argc, char** argv) {
   const CommandLine line = parseHostSettings(argc, argv, settings);
   if (line.outcome == CommandLine::Outcome::Help) {
     std::fputs(hostSettingsUsage().c_str(), stdout);
+    return 0;
+  }
+  if (line.outcome == CommandLine::Outcome::Version) {
+    std::printf("parrotone-host %d.%d\n", kVersionMajor, kVersionMinor);
     return 0;
   }
   std::string error = line.outcome == CommandLine::Outcome::Error ? line.error : completeHostSettings(settings);

@@ -34,8 +34,8 @@ CommandLine parseCommandLine(int argc, char** argv, const std::vector<OptionSpec
       break;
     }
     if (!optionsOnly && arg.rfind("--", 0) != 0) break;
-    if (arg == "--help") {
-      result.outcome = CommandLine::Outcome::Help;
+    if (arg == "--help" || arg == "--version") {
+      result.outcome = arg == "--help" ? CommandLine::Outcome::Help : CommandLine::Outcome::Version;
       return result;
     }
     result.error = takeOption(arg, options, unknown);

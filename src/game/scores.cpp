@@ -3,6 +3,7 @@
 #include "base/door_info.h"
 #include "game/play.h"
 #include "game/screens.h"
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "term/coded.h"
@@ -79,14 +80,16 @@ void writeTable(RecordFile& file) {
 // The new entry enters only above the tenth score, rises past every lower
 // score above it and stays below the first that is not lower, so that an
 // equal score keeps its place. A damaged, unsorted table loses no entry.
-void insertScore(int16_t newScore, const Str255& name) {
-  if (newScore <= scoreTable[kScorePositions].score) return;
+// Returns the place it took, or 0.
+int insertScore(int16_t newScore, const Str255& name) {
+  if (newScore <= scoreTable[kScorePositions].score) return 0;
   int position = kScorePositions;
   while (position > 1 && scoreTable[position - 1].score < newScore) {
     scoreTable[position] = scoreTable[position - 1];
     --position;
   }
   scoreTable[position] = {newScore, name};
+  return position;
 }
 
 }  // namespace
@@ -116,10 +119,11 @@ void recordScore() {
   recordLock(file);
   ioCheck();
   readTable(file);
-  insertScore(score, upperCase(doorInfo.userName));
+  const int place = insertScore(score, upperCase(doorInfo.userName));
   writeTable(file);
   recordClose(file);
   ioCheck();
+  logScoreSaved(score, place);
   score = 0;
 }
 
@@ -129,8 +133,10 @@ void showScores() {
   for (int position = 1; position <= kScorePositions; ++position) {
     const ScoreEntry& entry = scoreTable[position];
     doorGotoXY(26, 9 + position);
+    writeCoded("`B0`%");
+    writeOutsideText(padRight(entry.name, kNameColumnWidth, ' '));
     // A damaged file can hold a negative score; it is shown with its sign.
-    writeCoded(Str255("`B0`%") + padRight(entry.name, kNameColumnWidth, ' ') + signedDecimal(entry.score));
+    doorWrite(signedDecimal(entry.score));
   }
   doorGotoXY(39, 21);
   doorReadKey();

@@ -66,6 +66,7 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
       textOption("--bbs-name", "TEXT", "the BBS name the door shows (default Parrotone)", settings.bbsName),
       textOption("--sysop", "TEXT", "the sysop name the door shows (default Sysop)", settings.sysopName),
       numberOption("--minutes", "N", "each caller's time limit (default 60)", 1, kMaxMinutes, settings.minutes),
+      {"--version", "", "show the program's name and version", nullptr},
       {"--help", "", "show this text", nullptr},
   };
 }

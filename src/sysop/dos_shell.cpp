@@ -1,5 +1,6 @@
 #include "sysop/dos_shell.h"
 
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "host/pc/bios.h"
@@ -34,7 +35,7 @@ void runCommandInterpreter() {
   conClear();
   conWrite("Type EXIT to return to the door.....\r\n");
   const Str255 comspec = getEnv("COMSPEC");
-  if (!comspec.empty()) runProgram(comspec, "");
+  if (!comspec.empty()) runCommandInterpreter(comspec);
 }
 
 }  // namespace
@@ -52,7 +53,9 @@ void dosShell() {
 
   const uint8_t drive = currentDrive();
   const Str255 directory = currentDirectory();
+  logEvent(DoorEvent::ShellEntered);
   runCommandInterpreter();
+  logEvent(DoorEvent::ShellLeft);
   selectDrive(drive);
   changeDirectory(directory);
   ioCheck();

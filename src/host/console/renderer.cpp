@@ -15,7 +15,10 @@ bool attached = false;
 int columns = kScreenColumns;
 int rows = kScreenRows;
 volatile sig_atomic_t resizePending = 0;
-bool bellPending = false;
+// BELs rung since the last flush, each sent: two BELs before a start-up
+// error are two beeps. A runaway ringer sends no more than this many.
+constexpr int kMostBellsPerFlush = 8;
+int bellsPending = 0;
 
 uint8_t shown[kVideoBytes];  // what the terminal shows, valid when !redrawAll
 bool redrawAll = true;
@@ -134,6 +137,27 @@ void drawCursor() {
   }
 }
 
+// A cell shows something when it holds a glyph or a background colour.
+bool rowShowsSomething(int y) {
+  for (int x = 1; x <= visibleColumns(); ++x) {
+    const int at = videoOffset(x, y);
+    if ((videoMemory[at] != ' ' && videoMemory[at] != 0) || (videoMemory[at + 1] & 0x70) != 0) return true;
+  }
+  return false;
+}
+
+// At the end the shell's prompt comes on the row under the last one that
+// shows something, so nothing scrolls; only a screen that uses its last row
+// needs a line feed there.
+void leaveCursorBelowText() {
+  int last = visibleRows();
+  while (last > 0 && !rowShowsSomething(last)) --last;
+  if (last < visibleRows())
+    emitf("\x1b[%d;1H", last + 1);
+  else
+    emitf("\x1b[%d;1H\r\n", last);
+}
+
 }  // namespace
 
 void rendererAttach(const RendererSink& newSink) {
@@ -153,7 +177,9 @@ void rendererNoteResize() { resizePending = 1; }
 
 void rendererInvalidate() { redrawAll = true; }
 
-void rendererRingBell() { bellPending = true; }
+void rendererRingBell() {
+  if (bellsPending < kMostBellsPerFlush) ++bellsPending;
+}
 
 void rendererFlush() {
   if (!attached) return;
@@ -163,8 +189,7 @@ void rendererFlush() {
     redrawAll = true;
   }
   if (redrawAll) clearTerminal();
-  if (bellPending) emit("\a");
-  bellPending = false;
+  for (; bellsPending > 0; --bellsPending) emit("\a");
   drawCells();
   drawCursor();
   sendOut();
@@ -175,7 +200,7 @@ void rendererRelease(CursorAfterRelease where) {
   emit("\x1b[0m\x1b[?7h\x1b[?25h");
   if (cursorStyleSent) emit("\x1b[0 q");
   if (where == CursorAfterRelease::BelowScreen) {
-    emitf("\x1b[%d;1H\r\n", visibleRows());
+    leaveCursorBelowText();
   } else {
     const ConsoleCursor cursor = conCursorOnScreen();
     emitf("\x1b[%d;%dH", cursor.y, cursor.x);

@@ -38,6 +38,7 @@ bool isProtected(const std::string& path) {
 
 void recordOpen(RecordFile& file, const Str255& name, uint16_t recordSize) {
   if (ioFailed()) return;
+  ioNoteFile(name);
   releaseDescriptor(file);
   int error = 0;
   file.path = hostPath(name);
@@ -48,6 +49,7 @@ void recordOpen(RecordFile& file, const Str255& name, uint16_t recordSize) {
 
 void recordCreate(RecordFile& file, const Str255& name, uint16_t recordSize) {
   if (ioFailed()) return;
+  ioNoteFile(name);
   releaseDescriptor(file);
   file.recordSize = recordSize;
   file.path = hostPath(name);

@@ -2,11 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -45,7 +48,9 @@ StreamLine::~StreamLine() { shutDown(); }
 
 void StreamLine::connect() {
   if (up_ || shutDown_) return;
+  errno = 0;
   if (!openDescriptors(in_, out_)) {
+    if (connectFailure_.empty()) connectFailure_ = errno != 0 ? std::strerror(errno) : "cannot be opened";
     in_ = out_ = -1;
     return;
   }
@@ -63,8 +68,21 @@ void StreamLine::connect() {
   up_ = true;
   if (telnet) {
     telnet_.reset(new TelnetCodec(*this));
-    telnet_->start();
+    if (telnetMode_ == TelnetMode::On || !handedOverByBbs()) telnet_->start();
   }
+}
+
+std::string StreamLine::peerAddress() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (in_ < 0 || getpeername(in_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  if (address.ss_family != AF_INET && address.ss_family != AF_INET6) return {};  // a local socket has no address
+  char host[NI_MAXHOST], port[NI_MAXSERV];
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return {};
+  const bool v6 = address.ss_family == AF_INET6;
+  return (v6 ? "[" : "") + std::string(host) + (v6 ? "]:" : ":") + port;
 }
 
 void StreamLine::prepareTerminal(termios& mode) { cfmakeraw(&mode); }

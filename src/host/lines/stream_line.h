@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/lines/byte_queue.h"
 #include "host/lines/caller_charset.h"
@@ -23,6 +24,8 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   ~StreamLine() override;
 
   void connect() final;
+  std::string connectFailure() const override { return connectFailure_; }
+  std::string peerAddress() const override;
   void service() override;
   int receive(uint8_t* out, int room) override;
   bool carrier() override { return up_; }
@@ -36,14 +39,19 @@ class StreamLine : public Line, private TelnetCodec::Sink {
 
  protected:
   // Opens the descriptors the line reads and writes (they may be one);
-  // false when that fails.
+  // false when that fails, with errno set or the reason given to
+  // noteOpenFailure.
   virtual bool openDescriptors(int& in, int& out) = 0;
+  void noteOpenFailure(std::string why) { connectFailure_ = std::move(why); }
   // Descriptors this line opened are closed at the end; inherited ones are
   // put back as they were.
   virtual bool ownsDescriptors() const = 0;
   // Sets up a terminal device once it is open; the default makes it raw, so
   // that the line never echoes or edits by itself.
   virtual void prepareTerminal(termios& mode);
+  // A descriptor that a BBS handed over with its caller on it: the BBS has
+  // negotiated telnet already, so --telnet=auto makes no offers of its own.
+  virtual bool handedOverByBbs() const { return false; }
   int inputFd() const { return in_; }
   int outputFd() const { return out_; }
   bool outputHasRoom() const;
@@ -73,6 +81,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   bool terminalSaved_ = false;
   termios savedTerminal_{};
   int64_t lastReadNs_ = 0;
+  std::string connectFailure_;
   std::unique_ptr<TelnetCodec> telnet_;
   CallerUtf8Encoder utf8Encoder_;
   CallerUtf8Decoder utf8Decoder_;

@@ -4,6 +4,7 @@
 // before the driver sends.
 
 #include <cstdint>
+#include <string>
 
 class Line {
  public:
@@ -12,6 +13,11 @@ class Line {
   // First use by the program: opens the connection. A listening line waits
   // here for its caller. A failure leaves the carrier down.
   virtual void connect() = 0;
+  // Why connect() could not open the line ("Connection refused"); empty
+  // when it did, or before it was tried.
+  virtual std::string connectFailure() const { return {}; }
+  // The address of the far end where the line has one ("127.0.0.1:4021").
+  virtual std::string peerAddress() const { return {}; }
   // Moves bytes between the line and its buffers as far as that is
   // possible without blocking.
   virtual void service() = 0;
@@ -35,4 +41,7 @@ class Line {
   // The host's descriptor whose readability should end an idle wait
   // (-1: none now, as when the line takes no bytes).
   virtual int wakeDescriptor() const { return -1; }
+
+  // What the line is, as its option names it ("fd:3", "/dev/ttyS0").
+  std::string label;
 };

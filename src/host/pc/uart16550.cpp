@@ -29,6 +29,7 @@ void ensureConnected(Uart16550& u) {
   if (u.lineConnected || !u.line) return;
   u.lineConnected = true;
   u.line->connect();
+  if (uartLineFailed && !u.line->connectFailure().empty()) uartLineFailed(*u.line);
 }
 
 int capacity(const Uart16550& u) { return u.fifoEnabled ? kUartFifoSize : 1; }
@@ -157,6 +158,8 @@ void noteStatusRead(const Uart16550& u, Uart16550::StatusSeen& last, uint8_t val
 }
 
 }  // namespace
+
+void (*uartLineFailed)(Line& line) = nullptr;
 
 void uartAttach(Uart16550& uart, Line* line, int irq) {
   uart = Uart16550{};

@@ -113,10 +113,42 @@ TEST_F(Renderer, BellAndInvalidate) {
   EXPECT_EQ(count(flushed(), "."), 2000);
 }
 
-TEST_F(Renderer, ReleaseLeavesTheCursorBelowTheScreen) {
+TEST_F(Renderer, EveryBellBeforeTheTextThatFollowsIt) {
+  conGotoXY(1, 1);
+  conWrite("\a\aX");
+  EXPECT_EQ(flushed(), "\a\aX");
+}
+
+// At the end the cursor goes under the last row that shows something, so
+// that no line feed scrolls the last screen away.
+TEST_F(Renderer, ReleaseLeavesTheCursorUnderTheLastRowInUse) {
+  struct Case {
+    int lastRowInUse;  // rows below it are blank
+    int terminalRows;
+    const char* cursorMove;
+  };
+  for (const Case& c : {Case{25, 25, "\x1b[25;1H\r\n"}, Case{3, 25, "\x1b[4;1H"}, Case{0, 25, "\x1b[1;1H"},
+                        Case{24, 24, "\x1b[24;1H\r\n"}, Case{23, 24, "\x1b[24;1H"}}) {
+    SCOPED_TRACE(c.lastRowInUse);
+    sinkRows = c.terminalRows;
+    rendererAttach({fakeWrite, fakeSize});
+    for (int y = c.lastRowInUse + 1; y <= kScreenRows; ++y)
+      for (int x = 1; x <= kScreenColumns; ++x) setCell(x, y, ' ', 0x07);
+    flushed();
+    written.clear();
+    rendererRelease(CursorAfterRelease::BelowScreen);
+    EXPECT_EQ(written, std::string("\x1b[0m\x1b[?7h\x1b[?25h\x1b[0 q") + c.cursorMove);
+    SetUp();
+  }
+  setCell(5, 25, ' ', 0x40);  // a blank with a background colour is in use
+  for (int y = 1; y < kScreenRows; ++y)
+    for (int x = 1; x <= kScreenColumns; ++x) setCell(x, y, ' ', 0x07);
+  for (int x = 1; x <= kScreenColumns; ++x)
+    if (x != 5) setCell(x, 25, ' ', 0x07);
+  flushed();
   written.clear();
   rendererRelease(CursorAfterRelease::BelowScreen);
-  EXPECT_EQ(written, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[0 q\x1b[25;1H\r\n");
+  EXPECT_NE(written.find("\x1b[25;1H\r\n"), std::string::npos);
 }
 
 }  // namespace

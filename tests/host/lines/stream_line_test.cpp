@@ -67,14 +67,31 @@ struct StreamLineTest : ::testing::Test {
   }
 };
 
-TEST_F(StreamLineTest, TelnetOnASocketByDefault) {
-  open(TelnetMode::Auto);
-  EXPECT_EQ(callerReads(6), std::string({IAC, WILL, '\x01', IAC, WILL, '\x03'}));
-  sendText(std::string({'A', IAC, '\0'}));
-  EXPECT_EQ(callerReads(4), std::string({'A', IAC, IAC, '\0'}));
-  callerWrites(std::string({'5', IAC, DO, '\x18', IAC, IAC, '\r', '\0', '6'}));
-  EXPECT_EQ(doorReceives(4), std::string({'5', IAC, '\r', '6'}));
-  EXPECT_EQ(callerReads(3), std::string({IAC, WONT, '\x18'}));
+// On a socket a BBS handed over, auto makes no offers: the BBS has
+// negotiated with its caller. It still takes commands out of what comes and
+// answers them; on makes the line's own offers first.
+TEST_F(StreamLineTest, TelnetOnAHandedOverSocket) {
+  const std::string offers({IAC, WILL, '\x01', IAC, WILL, '\x03'});
+  struct Case {
+    TelnetMode mode;
+    std::string sentFirst;
+  } cases[] = {{TelnetMode::Auto, ""}, {TelnetMode::On, offers}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode == TelnetMode::On ? "on" : "auto");
+    TearDown();
+    SetUp();
+    open(c.mode);
+    sendText(std::string({'A', IAC, '\0'}));
+    EXPECT_EQ(callerReads(c.sentFirst.size() + 4), c.sentFirst + std::string({'A', IAC, IAC, '\0'}));
+    callerWrites(std::string({'5', IAC, DO, '\x18', IAC, IAC, '\r', '\0', '6'}));
+    EXPECT_EQ(doorReceives(4), std::string({'5', IAC, '\r', '6'}));
+    EXPECT_EQ(callerReads(3), std::string({IAC, WONT, '\x18'}));
+    callerWrites(std::string({IAC, DO, '\x03', '7'}));  // agreed already when the line offered it
+    EXPECT_EQ(doorReceives(1), "7");
+    sendText("Z");
+    const std::string answer = c.mode == TelnetMode::On ? "" : std::string({IAC, WILL, '\x03'});
+    EXPECT_EQ(callerReads(answer.size() + 1), answer + "Z");
+  }
 }
 
 TEST_F(StreamLineTest, RawLineAndUtf8Caller) {
