@@ -1,8 +1,9 @@
 // A game that ends on a full disk: the built door, its files limited to
 // 1 KB (RLIMIT_FSIZE standing in for a full disk or a quota), plays a game
 // whose score moves the table down. The write fails, the door ends with the
-// run-time error for a disk write (101), and SCORES.DAT is the old table,
-// byte for byte, with no temporary file left beside it.
+// run-time error for a disk write (101) with the caller's farewell and the
+// log's line, and SCORES.DAT is the old table, byte for byte, with no
+// temporary file left beside it.
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,15 @@ TEST(ScoresOnAFullDisk, AFailedWriteLeavesTheOldTableAsItWas) {
 
   LoopbackDoor door;
   door.limitFileSize(1024);
-  ASSERT_TRUE(door.start(dir.string(), {"door.cfg"}, (dir / "door.log").string()));
+  const fs::path log = dir / "events.log";
+  ASSERT_TRUE(door.start(dir.string(), {"--log=" + log.string(), "door.cfg"}, (dir / "door.out").string()));
   std::string why;
   const bool played = playToTheMissedScreen(door, 2, why);
   EXPECT_TRUE(played) << why;
-  EXPECT_EQ(door.waitExit(30 * 1000), 101) << readFile(dir / "door.log");
+  EXPECT_EQ(door.waitExit(30 * 1000), 101) << readFile(dir / "door.out");
+  EXPECT_NE(door.received.find("Sorry, an error has ended the game!"), std::string::npos) << "the caller's farewell";
+  EXPECT_NE(readFile(log).find("runtime error 101 disk write error, file SCORES.DAT\n"), std::string::npos)
+      << readFile(log);
 
   EXPECT_EQ(readFile(dir / "SCORES.DAT") == oldTable, true)
       << "SCORES.DAT is " << fs::file_size(dir / "SCORES.DAT") << " bytes, not the old table";

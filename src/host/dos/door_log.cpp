@@ -164,6 +164,10 @@ void logEvent(DoorEvent event) { logLine(eventText(event)); }
 
 void logSignal(int sig) { logLine(std::string(signalName(sig)) + " ends the door"); }
 
+void logWrittenInPlace(const std::string& path, const char* why) {
+  logLine("not crash-safe: " + path + " is written in place, since " + why);
+}
+
 void logScoreSaved(int score, int place) {
   logLine("score saved: " + std::to_string(score) +
           (place > 0 ? ", place " + std::to_string(place) : std::string(", below the tenth place")));

@@ -52,6 +52,9 @@ enum class DoorEvent {
 void logEvent(DoorEvent event);
 // A termination signal other than SIGHUP ends the door.
 void logSignal(int sig);
+// A file written in place, which a crash or a full disk while it is
+// written can tear: its path and why it could not be replaced whole.
+void logWrittenInPlace(const std::string& path, const char* why);
 // A score recorded in the table: its place 1-10, or 0 below the tenth.
 void logScoreSaved(int score, int place);
 // The end: the exit code and the caller's minutes online (-1: no call).

@@ -31,8 +31,5 @@ int openExistingReadWrite(const std::string& path, int& error);
 struct RecordFile;
 bool recordReady(const RecordFile& file);
 
-// The one line for a file that is written in place, and why.
-void noticeInPlace(const std::string& path, const char* why);
-
 // Equal names when a-z and A-Z count as the same letters.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

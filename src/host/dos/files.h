@@ -87,7 +87,7 @@ void recordLockShared(RecordFile& file);
 // renamed over it. A failure leaves the file as it was and removes the new
 // one. Wants the exclusive lock; afterwards the file is the new one, still
 // locked. Where the directory lets no file be made, or the file has other
-// hard links, the records are written in place and the file notice says so.
+// hard links, the records are written in place and the log says so.
 void recordReplace(RecordFile& file, const void* records, int32_t count);
 void recordSeek(RecordFile& file, int32_t record);
 void recordRead(RecordFile& file, void* record);
@@ -95,12 +95,6 @@ void recordWrite(RecordFile& file, const void* record);
 // Number of whole records in the file.
 int32_t recordCount(RecordFile& file);
 void recordClose(RecordFile& file);
-
-// Receives one line when a file can be written only in place, so that a
-// crash or a full disk while it is written can tear it; the host passes it
-// on to its log.
-using FileNotice = void (*)(const std::string& line);
-void setFileNotice(FileNotice notice);
 
 // True when the file can be opened for reading and writing. A file without
 // any write permission counts as read-only, as DOS's attribute would, even

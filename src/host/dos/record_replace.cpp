@@ -12,12 +12,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/dos/door_log.h"
 #include "host/dos/dos_io.h"
 #include "host/dos/files.h"
 
 namespace {
-
-FileNotice fileNotice = nullptr;
 
 constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
 
@@ -83,7 +82,7 @@ bool keepModeAndOwner(int fd, const struct stat& old) {
 }
 
 void writeInPlace(RecordFile& file, const void* records, int32_t count, const char* why) {
-  noticeInPlace(file.path, why);
+  logWrittenInPlace(file.path, why);
   const auto* bytes = static_cast<const uint8_t*>(records);
   for (int32_t record = 0; record < count; ++record) {
     recordSeek(file, record);
@@ -108,7 +107,7 @@ void failAndRemove(int fd, const std::string& temp, int otherwise) {
 
 // A file system without hard links: created directly, so briefly empty.
 void createInPlace(const std::string& path, const void* records, size_t size) {
-  noticeInPlace(path, "its file system has no hard links");
+  logWrittenInPlace(path, "its file system has no hard links");
   const int fd = open(path.c_str(), kNewFileFlags, 0666);
   if (fd < 0) {
     if (errno != EEXIST) ioFail(dosOpenError(path, errno));
@@ -120,13 +119,6 @@ void createInPlace(const std::string& path, const void* records, size_t size) {
 }
 
 }  // namespace
-
-void setFileNotice(FileNotice notice) { fileNotice = notice; }
-
-void noticeInPlace(const std::string& path, const char* why) {
-  if (fileNotice == nullptr) return;
-  fileNotice(path + ": written in place, so a crash or a full disk while it is written can tear it (" + why + ")");
-}
 
 void recordReplace(RecordFile& file, const void* records, int32_t count) {
   if (!recordReady(file)) return;
@@ -161,6 +153,7 @@ void recordReplace(RecordFile& file, const void* records, int32_t count) {
 
 void recordCreateWhole(const Str255& name, uint16_t recordSize, const void* records, int32_t count) {
   if (ioFailed()) return;
+  ioNoteFile(name);
   const std::string path = hostPath(name);
   const size_t size = static_cast<size_t>(count) * recordSize;
   // Several nodes may create the file at once: each writes its own.

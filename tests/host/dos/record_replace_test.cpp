@@ -1,6 +1,7 @@
 // Record files replaced whole: what the new file holds and keeps of the old
 // one, a write that fails, the places where only an in-place write is
 // possible, locks that follow a replacement, and files created whole.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "support/temp_dir.h"
 
@@ -21,9 +23,6 @@ namespace fs = std::filesystem;
 class RecordReplaceTest : public TempDirTest {};
 
 constexpr uint16_t kSize = 4;
-
-std::string notices;
-void keepNotice(const std::string& line) { notices += line + "\n"; }
 
 ino_t inodeOf(const std::string& path) {
   struct stat st {};
@@ -107,7 +106,7 @@ TEST_F(RecordReplaceTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
             std::vector<fs::path>{"./TABLE.DAT"});
 }
 
-TEST_F(RecordReplaceTest, WhereNoNewFileCanTakeItsPlaceItIsWrittenInPlaceAndTheNoticeSaysSo) {
+TEST_F(RecordReplaceTest, WhereNoNewFileCanTakeItsPlaceItIsWrittenInPlaceAndTheLogSaysSo) {
   const struct {
     const char* what;
     std::function<void()> prepare;  // in the child that writes
@@ -129,17 +128,15 @@ TEST_F(RecordReplaceTest, WhereNoNewFileCanTakeItsPlaceItIsWrittenInPlaceAndTheN
     const ino_t before = inodeOf("SHARED/TABLE.DAT");
     const pid_t pid = fork();
     if (pid == 0) {
+      doorLogUse(open("door.log", O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644));
       c.prepare();
-      notices.clear();
-      setFileNotice(keepNotice);
-      if (replace("SHARED\\TABLE.DAT", "XXXX") != 0) _exit(1);
-      _exit(notices.find("SHARED/TABLE.DAT: written in place") != std::string::npos &&
-                    notices.find(c.why) != std::string::npos
-                ? 0
-                : 2);
+      _exit(replace("SHARED\\TABLE.DAT", "XXXX"));
     }
-    EXPECT_EQ(exitCodeOf(pid), 0) << c.what << " (1: the write failed, 2: no notice)";
+    EXPECT_EQ(exitCodeOf(pid), 0) << c.what;
     EXPECT_EQ(readFile("SHARED/TABLE.DAT"), "XXXXbbbb") << c.what;
+    const std::string log = readFile("door.log");
+    EXPECT_NE(log.find("not crash-safe: SHARED/TABLE.DAT is written in place, since "), std::string::npos) << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << c.what << ": " << log;
     EXPECT_EQ(inodeOf("SHARED/TABLE.DAT"), before) << c.what;
     chmod("SHARED", 0755);
   }
