@@ -3,6 +3,7 @@
 
 #include "base/program_version.h"
 #include "gamehost/game_host.h"
+#include "gamehost/host_log.h"
 #include "gamehost/host_settings.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error = line.outcome == CommandLine::Outcome::Error ? line.error : completeHostSettings(settings);
+  if (error.empty()) error = openHostLog(settings.logPath);
   const int listener = error.empty() ? listenForCallers(settings, error) : -1;
   if (!error.empty()) {
     std::fprintf(stderr, "parrotone-host: %s\n", error.c_str());

@@ -27,8 +27,9 @@ struct CommandLine {
 // Takes options from argv[1] on. With optionsOnly every argument must be
 // an option; else the options end at the first argument that does not
 // start with "--", or just after "--". A bare "--help" asks for the help,
-// a bare "--version" for the version;
-// an option the table does not know is wrong for the reason unknown.
+// a bare "--version" for the version; an option the table does not know is
+// wrong for the reason unknown. An option given without "=" takes the empty
+// value (a flag).
 CommandLine parseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, bool optionsOnly,
                              const std::string& unknown);
 

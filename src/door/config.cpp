@@ -4,8 +4,10 @@
 #include "door/named_line.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
+#include "host/options.h"
 #include "host/pc/console.h"
 #include "term/text_helpers.h"
 
@@ -76,11 +78,13 @@ void readConfig() {
     localLogon();
     return;
   }
+  if (!hostOptions.dropDir.empty()) doorInfo.dropPath = Str255(hostOptions.dropDir);
   if (doorInfo.dropPath.last() != '\\') doorInfo.dropPath.append('\\');
   readDropFile(bbsType);
   if (Str255 note = takeNamedLine(); !note.empty()) {
     conWrite(note);
     conWrite("\r\n");
+    logNotice(note.substr(2));
   }
   if (doorInfo.lockedBaud != 0) {
     conWrite("\xFE Serial port locked at: ");

@@ -2,6 +2,7 @@
 
 #include "base/door_info.h"
 #include "game/play.h"
+#include "game/score_records.h"
 #include "game/screens.h"
 #include "host/dos/door_log.h"
 #include "host/dos/files.h"
@@ -16,31 +17,8 @@ ScoreEntry scoreTable[kScorePositions + 1];
 namespace {
 
 const Str255 kScoreFile("SCORES.DAT");
-constexpr int kNameOffset = 3;
 constexpr int kNameColumnWidth = 25;
-
-struct ScoreRecord {
-  uint8_t bytes[kScoreRecordSize];
-};
 static_assert(sizeof(ScoreRecord) == kScoreRecordSize, "records lie end to end in an array");
-
-ScoreEntry decodeRecord(const ScoreRecord& record) {
-  ScoreEntry entry;
-  entry.score = static_cast<int16_t>(record.bytes[0] | (record.bytes[1] << 8));
-  int length = record.bytes[2];
-  for (int i = 0; i < length; ++i) entry.name.append(static_cast<char>(record.bytes[kNameOffset + i]));
-  return entry;
-}
-
-ScoreRecord encodeRecord(const ScoreEntry& entry) {
-  ScoreRecord record = {};
-  uint16_t bits = static_cast<uint16_t>(entry.score);
-  record.bytes[0] = static_cast<uint8_t>(bits & 0xFF);
-  record.bytes[1] = static_cast<uint8_t>(bits >> 8);
-  record.bytes[2] = static_cast<uint8_t>(entry.name.length());
-  for (int i = 0; i < entry.name.length(); ++i) record.bytes[kNameOffset + i] = entry.name.byteAt(i);
-  return record;
-}
 
 // A fresh file holds one record of zero bytes: score 0 and an empty name.
 // Another node may be creating it at the same moment; the first one's stays.
@@ -65,14 +43,15 @@ void readTable(RecordFile& file) {
     ioCheck();
     recordRead(file, &record);
     ioCheck();
-    scoreTable[position] = decodeRecord(record);
+    scoreTable[position] = decodeScoreRecord(record);
   }
 }
 
 // The ten positions replace the first ten records in one step.
 void writeTable(RecordFile& file) {
   ScoreRecord records[kScorePositions];
-  for (int position = 1; position <= kScorePositions; ++position) records[position - 1] = encodeRecord(scoreTable[position]);
+  for (int position = 1; position <= kScorePositions; ++position)
+    records[position - 1] = encodeScoreRecord(scoreTable[position]);
   recordReplace(file, records, kScorePositions);
   ioCheck();
 }
@@ -116,7 +95,7 @@ void loadScores() {
 void recordScore() {
   RecordFile file;
   openScoreFile(file);
-  recordLock(file);
+  lockScoreFile(file);
   ioCheck();
   readTable(file);
   const int place = insertScore(score, upperCase(doorInfo.userName));

@@ -26,6 +26,19 @@ OptionSpec comOption(int port, HostOptions& options, const char* help) {
           }};
 }
 
+// A directory the door's 255-character paths can take, with the drop
+// file's name after it; a line of text. A trailing "/" goes, since the door
+// puts its own separator after the directory.
+std::string takeDropDir(const std::string& value, std::string& out) {
+  constexpr size_t kMaxDropDir = 200;
+  if (value.empty() || value.size() > kMaxDropDir) return "expected a directory of 1-200 characters";
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return "expected a directory without control characters";
+  out = value;
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return {};
+}
+
 // Another form of --com1's value, listed under it; it takes nothing itself.
 OptionSpec comForm(const char* form, const char* help) { return {"--com1", form, help, nullptr}; }
 
@@ -82,6 +95,9 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
                      options.logFile = value;
                      return {};
                    }});
+  table.push_back({"--drop-dir", "DIR",
+                   "read the drop file from DIR instead of the directory\non line 2 of CONFIG: one CONFIG for every node",
+                   [&options](const std::string& value) { return takeDropDir(value, options.dropDir); }});
   return table;
 }
 

@@ -17,6 +17,7 @@ struct HostOptions {
   CarrierSource carrier = CarrierSource::Dcd;
   FlowControl flow = FlowControl::Cts;
   std::string logFile;  // --log: empty for none, "-" for standard error
+  std::string dropDir;  // stands in for the configuration's drop-file directory
 
   LineSettings lineSettings() const { return {telnet, charset, carrier, flow}; }
 };

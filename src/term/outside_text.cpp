@@ -76,3 +76,23 @@ std::string outsideTextAnsi(const Str255& text, Attribute& colour) {
   writeOutsideTextTo(text, sink);
   return sink.bytes;
 }
+
+namespace {
+
+class PlainSink : public OutsideTextSink {
+ public:
+  void setColour(const ColourCode&) override {}
+  int show(const Str255& text, int pos) override {
+    bytes += shownCharacter(text[pos]);
+    return pos;
+  }
+  std::string bytes;
+};
+
+}  // namespace
+
+std::string outsideTextPlain(const Str255& text) {
+  PlainSink sink;
+  writeOutsideTextTo(text, sink);
+  return sink.bytes;
+}

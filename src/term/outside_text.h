@@ -43,3 +43,7 @@ void writeOutsideTextTo(const Str255& text, OutsideTextSink& sink);
 // colour is the attribute in force before, and after it the one the text
 // left; a colour code changes one half of it.
 std::string outsideTextAnsi(const Str255& text, Attribute& colour);
+
+// The characters the text shows, without its colour codes: for a plain-text
+// screen, and to measure how many columns the text takes.
+std::string outsideTextPlain(const Str255& text);

@@ -60,6 +60,11 @@ TEST(HostOptions, ParseUpToTheDoorsArguments) {
   EXPECT_EQ(hostOptions.lineSettings().carrier, CarrierSource::Always);
   EXPECT_EQ(hostOptions.lineSettings().flow, FlowControl::None);
 
+  EXPECT_EQ(parse({"--drop-dir=/sbbs/node5/", "door.cfg"}), 2);
+  EXPECT_EQ(hostOptions.dropDir, "/sbbs/node5");
+  EXPECT_EQ(parse({"--drop-dir=/", "door.cfg"}), 2);
+  EXPECT_EQ(hostOptions.dropDir, "/");
+
   EXPECT_EQ(parse({"--", "--odd.cfg"}), 2);
   EXPECT_EQ(parse({}), 1);
 }
@@ -77,7 +82,7 @@ TEST_P(BadHostOption, EndsWithCodeTwoAndSaysWhich) {
 INSTANTIATE_TEST_SUITE_P(HostOptions, BadHostOption,
                          ::testing::Values("--com5=stdio", "--com1=", "--telnet=maybe",
                                            "--charset=latin1", "--console=x11", "--carrier=dsr", "--flow=xon",
-                                           "--verbose", "--help=yes"));
+                                           "--verbose", "--help=yes", "--drop-dir=", "--drop-dir=a\tb", "--telnet"));
 
 TEST(HostOptions, HelpListsEveryOptionAndExitsZero) {
   const HostStart result = start({"--help", "door.cfg"});

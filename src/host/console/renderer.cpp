@@ -30,7 +30,13 @@ int shownCursorHidden = -1;
 int shownCursorStyle = -1;
 bool cursorStyleSent = false;
 
-char out[8192];
+// A frame leaves in one write: the buffer holds the largest, in which
+// every cell needs a move (at most "ESC[25;80H"), a colour (at most
+// "ESC[0;97;47;5m") and a three-byte glyph, after the clear and the bell and
+// before the cursor.
+constexpr int kMostBytesPerCell = 8 + 13 + 3;
+constexpr int kMostBytesAroundCells = 64;
+char out[kScreenColumns * kScreenRows * kMostBytesPerCell + kMostBytesAroundCells];
 int outLength = 0;
 
 void sendOut() {

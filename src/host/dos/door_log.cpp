@@ -168,6 +168,8 @@ void logWrittenInPlace(const std::string& path, const char* why) {
   logLine("not crash-safe: " + path + " is written in place, since " + why);
 }
 
+void logNotice(const Str255& text) { logLine("notice: " + utf8Of(text)); }
+
 void logScoreSaved(int score, int place) {
   logLine("score saved: " + std::to_string(score) +
           (place > 0 ? ", place " + std::to_string(place) : std::string(", below the tenth place")));

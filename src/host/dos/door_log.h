@@ -55,6 +55,9 @@ void logSignal(int sig);
 // A file written in place, which a crash or a full disk while it is
 // written can tear: its path and why it could not be replaced whole.
 void logWrittenInPlace(const std::string& path, const char* why);
+// A choice the door made about the call that the sysop should know of,
+// such as a named line taking a call the drop file gave no port for (CP437).
+void logNotice(const Str255& text);
 // A score recorded in the table: its place 1-10, or 0 below the tenth.
 void logScoreSaved(int score, int place);
 // The end: the exit code and the caller's minutes online (-1: no call).

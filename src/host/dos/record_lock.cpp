@@ -3,6 +3,7 @@
 // is only replaced by the holder of the exclusive lock on the file the name
 // names, so a waiter that gets the lock on a file the name no longer names
 // opens the name again and waits there.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,15 @@ bool nameStillNamesIt(const RecordFile& file) {
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// The file the name names now, opened as the one held was: a reader's
+// file need not be writable.
+int reopenByName(const RecordFile& file, int& error) {
+  if ((fcntl(file.fd, F_GETFL) & O_ACCMODE) != O_RDONLY) return openExistingReadWrite(file.path, error);
+  const int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) error = dosOpenError(file.path, errno);
+  return fd;
+}
+
 void lockNamedFile(RecordFile& file, int operation) {
   if (!recordReady(file)) return;
   for (;;) {
@@ -46,7 +56,7 @@ void lockNamedFile(RecordFile& file, int operation) {
     }
     if (nameStillNamesIt(file) || ioFailed()) return;
     int error = 0;
-    const int fd = openExistingReadWrite(file.path, error);
+    const int fd = reopenByName(file, error);
     if (fd < 0) {
       ioFail(error);
       return;

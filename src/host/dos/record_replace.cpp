@@ -178,3 +178,23 @@ void recordCreateWhole(const Str255& name, uint16_t recordSize, const void* reco
     ioFail(dosErrorFromErrno(err, dos_error::kDiskWriteError));
   }
 }
+
+int writeFileWhole(const std::string& path, const std::string& bytes) {
+  struct stat old;
+  const bool existed = stat(path.c_str(), &old) == 0;
+  const std::string target = existed ? realLocation(path) : path;
+  if (target.empty()) return errno;
+  const std::string temp = target + "." + std::to_string(getpid()) + ".tmp";
+  unlink(temp.c_str());
+  const int fd = open(temp.c_str(), kNewFileFlags, 0666);
+  if (fd < 0) return errno;
+  const bool written = writeAll(fd, bytes.data(), bytes.size()) && (!existed || keepModeAndOwner(fd, old)) &&
+                       fsync(fd) == 0 && rename(temp.c_str(), target.c_str()) == 0;
+  const int err = errno;
+  close(fd);
+  if (!written) {
+    unlink(temp.c_str());
+    return err;
+  }
+  return syncDirectory(directoryOf(target)) ? 0 : EIO;
+}

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,6 +66,7 @@ void StreamLine::connect() {
     tcsetattr(in_, TCSANOW, &mode);
   }
   outputIsSocket_ = isSocket(out_);
+  if (outputIsSocket_) sendWithoutDelay();
   bool telnet = telnetMode_ == TelnetMode::On || (telnetMode_ == TelnetMode::Auto && outputIsSocket_);
   up_ = true;
   if (telnet) {
@@ -87,11 +90,23 @@ std::string StreamLine::peerAddress() const {
 
 void StreamLine::prepareTerminal(termios& mode) { cfmakeraw(&mode); }
 
+// Each write leaves at once, without waiting for the caller's
+// acknowledgement of the last; the option is only read on other sockets.
+void StreamLine::sendWithoutDelay() {
+  int noDelay = 0;
+  socklen_t length = sizeof noDelay;
+  if (getsockopt(out_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length) != 0) return;
+  savedNoDelay_ = noDelay;
+  const int on = 1;
+  setsockopt(out_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 void StreamLine::service() {
   if (!up_) return;
-  writeOutput();
   readInput();
 }
+
+void StreamLine::flush() { writeOutput(); }
 
 int StreamLine::receive(uint8_t* out, int room) {
   int n = 0;
@@ -176,6 +191,8 @@ void StreamLine::writeOutput() {
 
 int StreamLine::wakeDescriptor() const { return readingAllowed() ? in_ : -1; }
 
+int StreamLine::sendWakeDescriptor() const { return up_ && !outgoing_.empty() ? out_ : -1; }
+
 void StreamLine::hangUp() {
   up_ = false;
   outgoing_.clear();
@@ -204,6 +221,7 @@ void StreamLine::restoreDescriptors() {
     return;
   }
   if (terminalSaved_) tcsetattr(in_, TCSADRAIN, &savedTerminal_);
+  if (savedNoDelay_ >= 0) setsockopt(out_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
   if (savedInFlags_ >= 0) fcntl(in_, F_SETFL, savedInFlags_);
   if (out_ != in_ && savedOutFlags_ >= 0) fcntl(out_, F_SETFL, savedOutFlags_);
 }

@@ -2,9 +2,11 @@
 // A line over Linux descriptors: a pipe, a pty, a socket or a serial
 // device. All I/O is non-blocking; received bytes wait in a fixed buffer
 // that is read from the descriptor only while it has room, and bytes to send
-// wait in a fixed buffer whose fill level is CTS. Telnet and the caller's
-// character set sit between the descriptor and the UART. End of file, a
-// hang-up or an error drops the carrier.
+// wait in a fixed buffer whose fill level is CTS, until the program waits
+// (or half the buffer is full): what it wrote between two waits leaves in
+// one write. A TCP socket has TCP_NODELAY while the line is open. Telnet and
+// the caller's character set sit between the descriptor and the UART. End
+// of file, a hang-up or an error drops the carrier.
 
 #include <termios.h>
 
@@ -31,7 +33,9 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   bool carrier() override { return up_; }
   bool clearToSend() override;
   void send(uint8_t b) override;
+  void flush() override;
   int wakeDescriptor() const override;
+  int sendWakeDescriptor() const override;
 
   // Sends what is still queued (waiting a little for a slow caller), then
   // closes or gives back the descriptors. Safe to call more than once.
@@ -69,6 +73,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   void writeOutput();
   bool readingAllowed() const;
   void restoreDescriptors();
+  void sendWithoutDelay();
 
   TelnetMode telnetMode_;
   CallerCharset charset_;
@@ -79,6 +84,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   bool shutDown_ = false;
   int savedInFlags_ = -1, savedOutFlags_ = -1;
   bool terminalSaved_ = false;
+  int savedNoDelay_ = -1;  // TCP_NODELAY before the line set it; -1: not TCP
   termios savedTerminal_{};
   int64_t lastReadNs_ = 0;
   std::string connectFailure_;

@@ -27,7 +27,11 @@ class Line {
   // CTS: the line can take another byte. A line without carrier takes
   // (and discards) everything, so a caller who hung up holds nothing back.
   virtual bool clearToSend() = 0;
+  // Takes a byte to send. It may wait in the line until the next flush.
   virtual void send(uint8_t b) = 0;
+  // The program waits: sends what the line holds, as far as that is
+  // possible without blocking.
+  virtual void flush() {}
 
   // At the end of the program: sends what is still queued, then closes or
   // gives back what the line opened or inherited.
@@ -41,6 +45,9 @@ class Line {
   // The host's descriptor whose readability should end an idle wait
   // (-1: none now, as when the line takes no bytes).
   virtual int wakeDescriptor() const { return -1; }
+  // The descriptor whose room for more output should end an idle wait
+  // (-1: none, as when nothing waits to be sent).
+  virtual int sendWakeDescriptor() const { return -1; }
 
   // What the line is, as its option names it ("fd:3", "/dev/ttyS0").
   std::string label;

@@ -9,10 +9,14 @@
 namespace {
 
 std::string written;
+int writes = 0;
 int sinkColumns = 80;
 int sinkRows = 25;
 
-void fakeWrite(const char* bytes, int count) { written.append(bytes, count); }
+void fakeWrite(const char* bytes, int count) {
+  written.append(bytes, count);
+  ++writes;
+}
 void fakeSize(int& columns, int& rows) {
   columns = sinkColumns;
   rows = sinkRows;
@@ -58,6 +62,20 @@ TEST_F(Renderer, RedrawsOnlyTheChangedCell) {
   setCell(12, 5, 'C', 0x1E);
   conGotoXY(13, 5);
   EXPECT_EQ(flushed(), "\x1b[5;11HBC");  // colour and position carry on
+}
+
+// The busiest frame: every cell a three-byte glyph in a colour of its own
+// (blinking, bright, background changing), and the bell.
+TEST_F(Renderer, AFrameIsOneWriteHoweverMuchItHolds) {
+  for (int y = 1; y <= kScreenRows; ++y)
+    for (int x = 1; x <= kScreenColumns; ++x) setCell(x, y, 0xDB, static_cast<uint8_t>(0x80 | ((x + y) % 2 ? 0x7F : 0x08)));
+  rendererInvalidate();
+  rendererRingBell();
+  writes = 0;
+  const std::string frame = flushed();
+  EXPECT_EQ(writes, 1);
+  EXPECT_GT(frame.size(), 8192u * 3);  // several times what one write of a smaller buffer held
+  EXPECT_EQ(count(frame, "\xe2\x96\x88"), kScreenColumns * kScreenRows);
 }
 
 TEST_F(Renderer, GlyphsAndColours) {

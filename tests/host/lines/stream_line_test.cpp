@@ -2,6 +2,8 @@
 // connection.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "host/lines/line_kinds.h"
+#include "support/door_process.h"
 
 namespace {
 
@@ -37,10 +40,12 @@ struct StreamLineTest : ::testing::Test {
     ASSERT_TRUE(line) << error;
     line->connect();
   }
-  // Services the line until the caller has n bytes to read (or 2 s pass).
+  // Flushes and services the line until the caller has n bytes to read (or
+  // 2 s pass).
   std::string callerReads(size_t n) {
     std::string got;
     for (int i = 0; i < 2000 && got.size() < n; ++i) {
+      line->flush();
       line->service();
       char buf[4096];
       ssize_t r = read(caller, buf, sizeof buf);
@@ -156,6 +161,58 @@ TEST_F(StreamLineTest, FloodStaysInTheSocketUntilTaken) {
     if (r > 0) received.append(reinterpret_cast<char*>(buf), static_cast<size_t>(r));
   }
   EXPECT_EQ(received, flood);
+}
+
+// A socket pair of messages: each write the line makes is one message.
+TEST(StreamLineWrites, WhatIsSentBetweenTwoWaitsLeavesInOneWriteAtTheWait) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  std::string error;
+  std::unique_ptr<Line> line = makeFdLine(fds[0], LineSettings{TelnetMode::Off, CallerCharset::Cp437}, error);
+  ASSERT_TRUE(line) << error;
+  line->connect();
+  auto message = [&] {
+    char buf[8192];
+    ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  };
+  for (const std::string& screen : {std::string(518, 'v'), std::string("\x1b[18;26H\x1b[0;1;37;41m5")}) {
+    for (char c : screen) {
+      line->send(static_cast<uint8_t>(c));
+      line->service();  // the program's host calls in between send nothing
+    }
+    EXPECT_EQ(message(), "");
+    line->flush();
+    EXPECT_EQ(message(), screen);
+    EXPECT_EQ(message(), "");
+  }
+  line->flush();  // nothing held: nothing written
+  EXPECT_EQ(message(), "");
+  line.reset();
+  close(fds[0]);
+  close(fds[1]);
+}
+
+int noDelay(int fd) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+  return value;
+}
+
+TEST(StreamLineWrites, AnInheritedTcpSocketHasNoDelayWhileTheLineIsOpenAndGetsItsOwnBack) {
+  int accepted = -1, caller = -1;
+  ASSERT_TRUE(loopbackPair(accepted, caller));
+  ASSERT_EQ(noDelay(accepted), 0);
+  std::string error;
+  std::unique_ptr<Line> line = makeFdLine(accepted, LineSettings{TelnetMode::Off, CallerCharset::Cp437}, error);
+  ASSERT_TRUE(line) << error;
+  line->connect();
+  EXPECT_NE(noDelay(accepted), 0);
+  line->shutDown();
+  EXPECT_EQ(noDelay(accepted), 0);
+  close(accepted);
+  close(caller);
 }
 
 }  // namespace
