@@ -186,6 +186,12 @@ Scenario lostGame(void (*prepare)()) {
   return s;
 }
 
+void limitFilesTo1000Bytes() {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1000, 1000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 TEST(Faults, AScoreFileThatCannotBeWrittenEndsWithTheRunTimeErrorAndDamagesNothing) {
   struct Case {
     const char* fault;
@@ -203,14 +209,9 @@ TEST(Faults, AScoreFileThatCannotBeWrittenEndsWithTheRunTimeErrorAndDamagesNothi
          setenv("COMSPEC", "./remove-scores.sh", 1);
        },
        true, true, 2},
-      // A file-size limit makes the disk full for a file that grows.
-      {"on a full disk",
-       [] {
-         signal(SIGXFSZ, SIG_IGN);
-         rlimit limit{1000, 1000};
-         setrlimit(RLIMIT_FSIZE, &limit);
-       },
-       false, false, 101},
+      // A file-size limit makes the disk full for the new table.
+      {"on a full disk", limitFilesTo1000Bytes, true, false, 101},
+      {"on a full disk, the first game", limitFilesTo1000Bytes, false, false, 101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -224,16 +225,12 @@ TEST(Faults, AScoreFileThatCannotBeWrittenEndsWithTheRunTimeErrorAndDamagesNothi
     EXPECT_TRUE(r.screen.contains("Runtime error " + std::to_string(c.error) + " at ")) << screenText(r.screen);
     EXPECT_EQ(r.readFile("door.cfg"), s.files["door.cfg"]);
     const std::string after = r.readFile("SCORES.DAT");
-    if (c.error == 5) {
-      EXPECT_EQ(after, s.files["SCORES.DAT"]);
-    }
     if (c.error == 2) {
       EXPECT_FALSE(r.fileExists("SCORES.DAT"));
+    } else {  // the table as the game found it, or as its load created it
+      EXPECT_EQ(after, c.withTable ? s.files["SCORES.DAT"] : std::string(258, '\0'));
     }
-    if (c.error == 101) {  // the records written before the disk filled stay written
-      EXPECT_EQ(after.size(), 1000u);
-      EXPECT_EQ(readScoreFile(after), std::vector<ScoreLine>(3, ScoreLine{0, ""}));
-    }
+    EXPECT_FALSE(r.fileExists("SCORES.DAT.tmp"));
   }
 }
 
