@@ -25,8 +25,8 @@ int waitForInput() {
   KeyWatch watch;
   keyWatchStart(watch);
   sysopHooks.statusLine(false);
-  keyWatchCarrier();
   for (;;) {
+    keyWatchCarrier();
     if (kbdPressed()) return -1;
     if (isRemoteCall() && comCharReady()) {
       if (kbdPressed()) return -1;

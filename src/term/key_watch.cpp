@@ -41,3 +41,5 @@ void keyWatchCheck(KeyWatch& watch) {
   }
   if (minutesLeft() < 1) endCall("Sorry, your time has expired!", true);
 }
+
+void keyWatchSleep(uint32_t ms) { sleepMsWatched(ms, keyWatchCarrier); }

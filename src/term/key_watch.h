@@ -2,7 +2,8 @@
 // The watchdogs of a wait for a key: loss of carrier, the time limit and the
 // inactivity limit of three periods of more than 60 seconds each. Each ends
 // the program with its message; the status bar is redrawn at the end of
-// every period.
+// every period. Every wait of the door, for a key or not, tests the carrier
+// on each pass.
 
 #include <cstdint>
 
@@ -15,6 +16,9 @@ struct KeyWatch {
 void keyWatchStart(KeyWatch& watch);
 // On a remote call without carrier, ends the program.
 void keyWatchCarrier();
+// Sleeps ms with the carrier tested all the while, so that a caller who
+// hangs up during a pause ends the program at once.
+void keyWatchSleep(uint32_t ms);
 // One pass of a wait: ends the period when more than 60 seconds have passed
 // (across midnight too) and the program at the third; ends it when the
 // caller's time is used up.

@@ -54,16 +54,16 @@ TEST(RemoteReadKey, NoCarrierEndsTheWaitBeforeAnyInput) {
   EXPECT_LT(r.endMs, 500);  // no pause
 }
 
-TEST(RemoteReadKey, CarrierLostDuringAWaitIsNoticedWhenTheNextBegins) {
+TEST(RemoteReadKey, CarrierLostDuringAWaitEndsItAtOnce) {
   Scenario s;
   s.entry = readKeysForever;
   s.carrierDropAtMs = 5000;
   s.keys = {{60'000, "k"}};
   const ScenarioResult r = runScenario(s);
-  EXPECT_EQ(r.report, "k");
+  EXPECT_EQ(r.report, "");
   EXPECT_TRUE(r.screen.contains(kCarrierMessage));
-  EXPECT_GE(r.endMs, 60'000);
-  EXPECT_LT(r.endMs, 61'000);
+  EXPECT_GE(r.endMs, 5000);
+  EXPECT_LT(r.endMs, 6000);
 }
 
 TEST(WaitRemoteByte, ByteTimeoutAndCarrier) {
