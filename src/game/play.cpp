@@ -5,6 +5,7 @@
 #include "host/pc/clock.h"
 #include "term/coded.h"
 #include "term/key_input.h"
+#include "term/key_watch.h"
 #include "term/output.h"
 
 int16_t sequence[kMaxLevel + 1];
@@ -98,6 +99,7 @@ void showMissed() {
 void waitSeconds(int count) {
   uint16_t reference = clockTime().second;
   while (count > 0) {
+    keyWatchCarrier();
     uint16_t now = clockTime().second;
     if (now != reference) {
       --count;
