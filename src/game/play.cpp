@@ -105,7 +105,7 @@ void showMissed() {
 void waitSeconds(int count) {
   uint16_t reference = clockTime().second;
   while (count > 0) {
-    keyWatchCarrier();
+    keyWatchCarrierInPass();
     uint16_t now = clockTime().second;
     if (now != reference) {
       --count;

@@ -116,7 +116,7 @@ void splitChat() {
   callerCol = 1;
   lastSide.reset();
   for (;;) {
-    keyWatchCarrier();
+    keyWatchCarrierInPass();
     if (!kbdPressed() && !(isRemoteCall() && comCharReady())) continue;
     // A key belongs to the sysop only when it came from the local keyboard,
     // so nothing the caller types can end the chat.

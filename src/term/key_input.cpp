@@ -25,14 +25,15 @@ int waitForInput() {
   KeyWatch watch;
   keyWatchStart(watch);
   sysopHooks.statusLine(false);
+  keyWatchCarrier();
   for (;;) {
-    keyWatchCarrier();
     if (kbdPressed()) return -1;
     if (isRemoteCall() && comCharReady()) {
       if (kbdPressed()) return -1;
       return comReadByte();
     }
     keyWatchCheck(watch);
+    keyWatchCarrierInPass();
   }
 }
 
@@ -57,12 +58,15 @@ bool doorKeyWaiting() {
 int16_t waitRemoteByte(int16_t seconds) {
   uint16_t lastTick = clockTicks();
   int32_t ticksLeft = kTicksPerSecond * seconds;
+  // One clock read a pass: the host's idle wait ends at the tick that read
+  // names, so each pass sees the next tick.
   for (;;) {
-    if (!comCarrier()) halt(0);
+    if (!carrierPresent()) halt(0);
     if (comCharReady()) return comReadByte();
-    if (clockTicks() != lastTick) {
+    const uint16_t tick = clockTicks();
+    if (tick != lastTick) {
       --ticksLeft;
-      lastTick = clockTicks();
+      lastTick = tick;
       if (ticksLeft <= 0) return -1;
     }
   }

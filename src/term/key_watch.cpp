@@ -3,6 +3,7 @@
 #include "base/door_info.h"
 #include "host/dos/process.h"
 #include "host/pc/clock.h"
+#include "host/pc/ports.h"
 #include "serial/com_port.h"
 #include "term/call_time.h"
 #include "term/output.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int32_t kPeriodSeconds = 60;
 constexpr int kIdlePeriodsAllowed = 3;
+constexpr char kCarrierLost[] = "Loss of Carrier Detected!  Returning to BBS!";
 
 [[noreturn]] void endCall(const char* message, bool pause) {
   doorGotoXY(1, 23);
@@ -29,8 +31,19 @@ void keyWatchStart(KeyWatch& watch) {
   watch.idlePeriods = 0;
 }
 
+bool carrierPresent() {
+  irqDisable();
+  const bool present = comCarrier();
+  irqEnable();
+  return present;
+}
+
 void keyWatchCarrier() {
-  if (isRemoteCall() && !comCarrier()) endCall("Loss of Carrier Detected!  Returning to BBS!", false);
+  if (isRemoteCall() && !comCarrier()) endCall(kCarrierLost, false);
+}
+
+void keyWatchCarrierInPass() {
+  if (isRemoteCall() && !carrierPresent()) endCall(kCarrierLost, false);
 }
 
 void keyWatchCheck(KeyWatch& watch) {

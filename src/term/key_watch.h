@@ -14,8 +14,17 @@ struct KeyWatch {
 
 // Begins a new wait: a new period and an idle count of 0.
 void keyWatchStart(KeyWatch& watch);
-// On a remote call without carrier, ends the program.
+// The carrier, as a loop tests it besides what it waits for: read with
+// interrupts off, the read is no poll of its own, so the host does not go
+// idle on it and the loop's own waits (the clock's next change, a key)
+// keep their timing.
+bool carrierPresent();
+// On a remote call without carrier, ends the program: the test as a wait
+// begins, and in a loop that has no other wait.
 void keyWatchCarrier();
+// The same within a loop that waits for something else, on every pass:
+// through carrierPresent, so the loop's waits keep their timing.
+void keyWatchCarrierInPass();
 // Sleeps ms with the carrier tested all the while, so that a caller who
 // hangs up during a pause ends the program at once.
 void keyWatchSleep(uint32_t ms);
