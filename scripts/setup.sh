@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages, when missing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev)
+# The build, the tests, the fuzzers; the manual pages (scdoc, and mandoc to
+# lint them), JSON for the score bulletin, and dpkg-dev for the .deb.
+packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev
+          scdoc mandoc nlohmann-json3-dev dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/program_version.h"
 #include "gamehost/game_host.h"
+#include "gamehost/host_log.h"
 #include "gamehost/host_settings.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +13,12 @@ int main(int argc, char** argv) {
     std::fputs(hostSettingsUsage().c_str(), stdout);
     return 0;
   }
+  if (line.outcome == CommandLine::Outcome::Version) {
+    std::printf("parrotone-host %d.%d\n", kVersionMajor, kVersionMinor);
+    return 0;
+  }
   std::string error = line.outcome == CommandLine::Outcome::Error ? line.error : completeHostSettings(settings);
+  if (error.empty()) error = openHostLog(settings.logPath);
   const int listener = error.empty() ? listenForCallers(settings, error) : -1;
   if (!error.empty()) {
     std::fprintf(stderr, "parrotone-host: %s\n", error.c_str());

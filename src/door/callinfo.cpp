@@ -29,7 +29,7 @@ void readCallinfo() {
   applySpeedCode(wholeNumber(readTextLine(file)));
   doorInfo.location = readTextLine(file);  // 3
   doorInfo.securityLevel = low16(readNumberLine(file));
-  doorInfo.minutesAllowed = low16(readNumberLine(file));
+  doorInfo.minutesAllowed = minutesField(readNumberLine(file));
   doorInfo.ansi = readTextLine(file) == "COLOR";  // 6
   skipLines(file, 10);
   doorInfo.phone = readTextLine(file);  // 17

@@ -19,8 +19,8 @@ void readChainTxt() {
   skipLines(file, 2);
   doorInfo.ansi = readTextLine(file) == "1";  // 14
   skipLines(file, 1);
-  // Seconds; the quotient is truncated toward zero.
-  doorInfo.minutesAllowed = static_cast<int16_t>(low16(readNumberLine(file)) / 60);  // 16
+  // Seconds left ("15286.00" from WWIV); the quotient is truncated toward zero.
+  doorInfo.minutesAllowed = minutesField(readNumberLine(file) / 60);  // 16
   skipLines(file, 3);
   doorInfo.baudRate = readNumberLine(file);  // 20
   doorInfo.comPort = low16(readNumberLine(file));

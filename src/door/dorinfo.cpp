@@ -23,6 +23,6 @@ void readDorinfo() {
   doorInfo.location = readTextLine(file);  // 9
   doorInfo.ansi = readTextLine(file) == "1";
   doorInfo.securityLevel = low16(readNumberLine(file));  // 11
-  doorInfo.minutesAllowed = low16(readNumberLine(file));
+  doorInfo.minutesAllowed = minutesField(readNumberLine(file));
   closeDropFile(file, kDorinfo);
 }

@@ -42,7 +42,7 @@ Str255 readTextLine(TextFile& file) {
 }
 
 int32_t readNumberLine(TextFile& file) {
-  int32_t number = textReadInt(file);
+  int32_t number = textReadWholePart(file);
   textSkipLine(file);
   return number;
 }

@@ -32,6 +32,7 @@ void openDropFile(TextFile& file, const DropFileNames& names);
 void closeDropFile(TextFile& file, const DropFileNames& names);
 
 Str255 readTextLine(TextFile& file);
+// A number that may carry a decimal fraction gives its whole part.
 int32_t readNumberLine(TextFile& file);
 // The digit in the line's fourth character ("COM2" gives 2); 0 when there
 // is none.

@@ -17,7 +17,7 @@ void readSfdoors() {
   skipLines(file, 2);
   doorInfo.baudRate = readNumberLine(file);  // 5
   doorInfo.comPort = low16(readNumberLine(file));
-  doorInfo.minutesAllowed = low16(readNumberLine(file));
+  doorInfo.minutesAllowed = minutesField(readNumberLine(file));
   skipLines(file, 2);
   doorInfo.ansi = readTextLine(file) == "TRUE";  // 10
   doorInfo.securityLevel = low16(readNumberLine(file));

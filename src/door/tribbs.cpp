@@ -17,7 +17,7 @@ void readTribbs() {
   doorInfo.securityLevel = low16(readNumberLine(file));  // 4
   skipLines(file, 1);
   doorInfo.ansi = readTextLine(file) == "Y";  // 6
-  doorInfo.minutesAllowed = low16(readNumberLine(file));
+  doorInfo.minutesAllowed = minutesField(readNumberLine(file));
   skipLines(file, 3);
   doorInfo.node = low16(readNumberLine(file));  // 11
   doorInfo.comPort = low16(readNumberLine(file));

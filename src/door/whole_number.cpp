@@ -22,3 +22,9 @@ int32_t wholeNumber(const Str255& text) {
   if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
+
+int16_t minutesField(int32_t minutes) {
+  if (minutes > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+  if (minutes < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
+  return static_cast<int16_t>(minutes);
+}

@@ -13,3 +13,8 @@ int32_t wholeNumber(const Str255& text);
 
 // The low 16 bits of a number, as a signed value.
 inline int16_t low16(int32_t value) { return static_cast<int16_t>(value); }
+
+// A time limit for the record's 16-bit minutes: held at the field's limits
+// instead of keeping the low bits, which would make 32768 minutes negative
+// and end the call at once.
+int16_t minutesField(int32_t minutes);

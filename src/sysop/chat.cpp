@@ -4,6 +4,7 @@
 
 #include "base/door_info.h"
 #include "base/keys.h"
+#include "host/dos/door_log.h"
 #include "host/pc/console.h"
 #include "host/pc/keyboard.h"
 #include "serial/com_port.h"
@@ -173,6 +174,7 @@ void plainChat() {
 
 void chatMode() {
   chatActive = true;
+  logEvent(DoorEvent::ChatEntered);
   lastRefresh = secondsOfDay();
   const int cursorX = conWhereX();
   const int cursorY = conWhereY();
@@ -184,6 +186,7 @@ void chatMode() {
   else
     plainChat();
   chatActive = false;
+  logEvent(DoorEvent::ChatLeft);
   repaintSavedScreen(chatScreen, cursorX, cursorY, fg, bg);
 }
 

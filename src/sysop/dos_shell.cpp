@@ -1,6 +1,7 @@
 #include "sysop/dos_shell.h"
 
 #include "base/door_info.h"
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "host/pc/bios.h"
@@ -40,7 +41,7 @@ void runCommandInterpreter() {
   conClear();
   conWrite("Type EXIT to return to the door.....\r\n");
   const Str255 comspec = getEnv("COMSPEC");
-  if (!comspec.empty()) runProgram(comspec, "", callerHungUp);
+  if (!comspec.empty()) runCommandInterpreter(comspec, callerHungUp);
 }
 
 }  // namespace
@@ -58,7 +59,9 @@ void dosShell() {
 
   const uint8_t drive = currentDrive();
   const Str255 directory = currentDirectory();
+  logEvent(DoorEvent::ShellEntered);
   runCommandInterpreter();
+  logEvent(DoorEvent::ShellLeft);
   selectDrive(drive);
   changeDirectory(directory);
   ioCheck();

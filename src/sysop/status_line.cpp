@@ -1,9 +1,13 @@
 #include "sysop/status_line.h"
 
+#include <algorithm>
+
 #include "base/door_info.h"
 #include "host/pc/bios.h"
 #include "host/pc/console.h"
+#include "host/pc/video.h"
 #include "term/call_time.h"
+#include "term/outside_text.h"
 #include "term/text_helpers.h"
 
 bool statusBarOn = true;
@@ -13,12 +17,25 @@ uint16_t savedCursorShape = 0xFFFF;
 namespace {
 constexpr uint8_t kBarAttribute = 0x70;
 constexpr uint16_t kHiddenCursorShape = 0x2000;
+constexpr int kBarTopRow = 24;
+constexpr int kTimeFieldColumn = 77;
 
-// Blanks on the left up to three characters; a longer number is not cut.
-Str255 rightAligned3(int32_t value) {
-  Str255 digits = signedDecimal(value);
-  Str255 text = Str255::repeated(' ', 3 - digits.length());
-  return text + digits;
+// A time field's minutes: right-aligned in three columns, or four where the
+// number needs them; held at 9999 and -999, the most that four columns show.
+Str255 timeField(int32_t minutes) {
+  Str255 digits = signedDecimal(std::clamp<int32_t>(minutes, -999, 9999));
+  return Str255::repeated(' ', 3 - digits.length()) + digits;
+}
+
+// Written into video memory, as the console would not write the last column
+// of the bar's last row without scrolling the bar.
+void writeTimeFieldAt(int row, int32_t minutes) {
+  const Str255 field = timeField(minutes);
+  for (int i = 0; i < field.length(); ++i) {
+    const int at = videoOffset(kTimeFieldColumn + i, kBarTopRow - 1 + row);
+    videoMemory[at] = field.byteAt(i);
+    videoMemory[at + 1] = kBarAttribute;
+  }
 }
 
 void writeAt(int column, int row, const Str255& text) {
@@ -30,16 +47,49 @@ void writeCentredAt(int centre, int row, const Str255& text) {
   writeAt(centre - text.length() / 2, row, text);
 }
 
+// The caller's name came from outside: its colour codes colour it on the
+// bar, and it ends with the bar's row, which it must not wrap or scroll.
+class BarNameSink : public OutsideTextSink {
+ public:
+  explicit BarNameSink(int room) : room_(room) {}
+  void setColour(const ColourCode& code) override {
+    if (code.background)
+      conAttr = static_cast<uint8_t>((conAttr & 0x8F) | code.colour << 4);
+    else
+      conAttr = static_cast<uint8_t>((conAttr & 0xF0) | code.colour);
+  }
+  int show(const Str255& text, int pos) override {
+    if (room_ > 0) {
+      conWriteChar(shownCharacter(text[pos]));
+      --room_;
+    }
+    return pos;
+  }
+
+ private:
+  int room_;
+};
+
+void writeNameAt(int column, int row, const Str255& name) {
+  conGotoXY(column, row);
+  BarNameSink sink(80 - column + 1);
+  writeOutsideTextTo(name, sink);
+  conAttr = kBarAttribute;
+  conWrite(" ");
+}
+
 void drawInformationPage() {
   int16_t used = minutesUsed();
-  writeAt(2, 1, doorInfo.userName + " ");
+  writeNameAt(2, 1, doorInfo.userName);
   writeCentredAt(40, 1, doorInfo.programId);
-  writeAt(66, 1, "Time On  : " + rightAligned3(used));
+  writeAt(66, 1, "Time On  : ");
+  writeTimeFieldAt(1, used);
   writeAt(2, 2, "Security Level: " + signedDecimal(doorInfo.securityLevel));
   writeAt(33, 2, "[HOME] For Help");
   Str255 speed = isRemoteCall() ? "(" + signedDecimal(doorInfo.baudRate) + ")" : Str255("(LOCAL)");
   writeCentredAt(55, 2, speed);
-  writeAt(66, 2, "Time Left :" + rightAligned3(doorInfo.minutesAllowed - used));
+  writeAt(66, 2, "Time Left :");
+  writeTimeFieldAt(2, doorInfo.minutesAllowed - used);
 }
 
 void drawHelpPage() {
@@ -73,7 +123,7 @@ void statusLine(bool redraw) {
   int x = conWhereX();
   int y = conWhereY();
   uint8_t attribute = conAttr;
-  conWindow(1, 24, 80, 25);
+  conWindow(1, kBarTopRow, 80, 25);
   conAttr = kBarAttribute;
   if (redraw) conClear();
   if (statusPage == 0) {

@@ -1,9 +1,12 @@
 #include "sysop/sysop_keys.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "base/door_info.h"
 #include "base/keys.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/keyboard.h"
 #include "sysop/chat.h"
@@ -12,9 +15,11 @@
 
 namespace {
 
-// The caller's time runs on as a 16-bit signed number, without bounds.
+// The caller's time is held at the limits of its 16-bit field: five more
+// minutes past the largest would wrap to a negative time and end the call.
 void changeMinutes(int delta) {
-  doorInfo.minutesAllowed = static_cast<int16_t>(doorInfo.minutesAllowed + delta);
+  doorInfo.minutesAllowed = static_cast<int16_t>(std::clamp<int32_t>(
+      doorInfo.minutesAllowed + delta, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
   statusLine(false);
 }
 
@@ -30,6 +35,7 @@ void hotKey(char scanCode) {
       changeMinutes(5);
       break;
     case scan::kF9:
+      logEvent(DoorEvent::SysopEnded);
       halt(0);
     case scan::kF10:
       if (!chatActive) chatMode();

@@ -6,6 +6,7 @@
 
 #include "base/door_info.h"
 #include "base/keys.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/clock.h"
 #include "host/pc/keyboard.h"
@@ -61,7 +62,10 @@ int16_t waitRemoteByte(int16_t seconds) {
   // One clock read a pass: the host's idle wait ends at the tick that read
   // names, so each pass sees the next tick.
   for (;;) {
-    if (!carrierPresent()) halt(0);
+    if (!carrierPresent()) {
+      logEvent(DoorEvent::CallerHungUp);
+      halt(0);
+    }
     if (comCharReady()) return comReadByte();
     const uint16_t tick = clockTicks();
     if (tick != lastTick) {

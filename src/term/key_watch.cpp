@@ -1,6 +1,7 @@
 #include "term/key_watch.h"
 
 #include "base/door_info.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/clock.h"
 #include "host/pc/ports.h"
@@ -24,6 +25,11 @@ constexpr char kCarrierLost[] = "Loss of Carrier Detected!  Returning to BBS!";
   halt(0);
 }
 
+[[noreturn]] void carrierLost() {
+  logEvent(DoorEvent::CallerHungUp);
+  endCall(kCarrierLost, false);
+}
+
 }  // namespace
 
 void keyWatchStart(KeyWatch& watch) {
@@ -39,20 +45,26 @@ bool carrierPresent() {
 }
 
 void keyWatchCarrier() {
-  if (isRemoteCall() && !comCarrier()) endCall(kCarrierLost, false);
+  if (isRemoteCall() && !comCarrier()) carrierLost();
 }
 
 void keyWatchCarrierInPass() {
-  if (isRemoteCall() && !carrierPresent()) endCall(kCarrierLost, false);
+  if (isRemoteCall() && !carrierPresent()) carrierLost();
 }
 
 void keyWatchCheck(KeyWatch& watch) {
   if (secondsSince(watch.periodStart) > kPeriodSeconds) {
     sysopHooks.statusLine(false);
     watch.periodStart = secondsOfDay();
-    if (++watch.idlePeriods == kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
+    if (++watch.idlePeriods == kIdlePeriodsAllowed) {
+      logEvent(DoorEvent::Inactivity);
+      endCall("Keyboard input time has expired!", true);
+    }
   }
-  if (minutesLeft() < 1) endCall("Sorry, your time has expired!", true);
+  if (minutesLeft() < 1) {
+    logEvent(DoorEvent::TimeUsedUp);
+    endCall("Sorry, your time has expired!", true);
+  }
 }
 
 void keyWatchSleep(uint32_t ms) { sleepMsWatched(ms, keyWatchCarrier); }

@@ -79,6 +79,10 @@ Format tribbs() {
 }
 
 // Line number (from 1) and its new text.
+Format door32() {
+  return {"DOOR32", "DOOR32.SYS", {"0", "0", "0", "Night Owl BBS", "17", "Jane Doe", "Jay", "90", "45", "1", "3"}};
+}
+
 Format changed(Format format, const std::vector<std::pair<int, std::string>>& changes) {
   for (const auto& [line, text] : changes) format.lines[line - 1] = text;
   return format;
@@ -173,7 +177,9 @@ TEST(DropFiles, LineEdgeCases) {
       {"CHAIN.TXT 59 seconds", changed(chainTxt(), {{16, "59"}}), {{"minutesAllowed", "0"}}},
       {"CHAIN.TXT negative seconds", changed(chainTxt(), {{16, "-119"}}), {{"minutesAllowed", "-1"}}},
       {"CHAIN.TXT seconds past 16 bits", changed(chainTxt(), {{16, "69536"}}),
-       {{"minutesAllowed", "66"}}},
+       {{"minutesAllowed", "1158"}}},
+      {"CHAIN.TXT seconds with a fraction", changed(chainTxt(), {{16, "  3659.99"}}),
+       {{"minutesAllowed", "60"}}},
       {"TRIBBS.SYS flags in lower case", changed(tribbs(), {{6, "y"}, {16, "y"}}),
        {{"ansi", "0"}, {"errorCorrecting", "0"}}},
   };
@@ -197,7 +203,7 @@ TEST(DropFiles, NotFoundAndReadMessages) {
        "ERROR reading from file: NODE1\\CALLINFO.BBS!", {{"location", "Austin, TX"}}},
       {changed(sfdoors(), {{11, "HIGH"}}), "ERROR: NODE1\\SFDOORS.DAT not found!",
        "ERROR reading from file: NODE1\\SFDOORS.DAT!", {{"baudRate", "14400"}}},
-      {changed(chainTxt(), {{16, "3600.5"}}), "ERROR: NODE1\\CHAIN.TXT not found!",
+      {changed(chainTxt(), {{16, "1h"}}), "ERROR: NODE1\\CHAIN.TXT not found!",
        "ERROR reading from file: NODE1\\CHAIN.TXT!", {{"securityLevel", "200"}}},
       {changed(tribbs(), {{7, "lots"}}), "ERROR: NODE1\\TRIBBS.SYS not found!",
        "ERROR reading from file: NODE1\\TRIBBS.SYS!", {{"userName", "DAVE SMITH"}}},
@@ -238,4 +244,77 @@ TEST(DropFiles, ReadOnlyDropFileCountsAsNotFound) {
                               [] { chmod(hostPath("NODE1\\DOOR.SYS").c_str(), 0444); });
   EXPECT_EQ(rowText(run.result.screen, 1), kMark + "ERROR: NODE1\\DOOR.SYS not found!");
   EXPECT_EQ(run.field("userName"), "");
+}
+
+// A time limit past what the record's 16-bit minutes hold is held at the
+// largest value, in every reader that reads one; it used to keep the low
+// 16 bits, so that 32768 minutes ended the call at once.
+TEST(DropFiles, TimeLimitsAreHeldAtTheLargestMinutes) {
+  struct Reader {
+    Format format;
+    int line;
+    bool seconds;  // CHAIN.TXT gives the seconds left
+  } readers[] = {{doorSys(), 19, false}, {dorinfo(), 12, false}, {callinfo(), 5, false},
+                 {sfdoors(), 7, false},  {tribbs(), 7, false},   {door32(), 9, false},
+                 {chainTxt(), 16, true}};
+  const struct {
+    const char* minutes;
+    const char* seconds;
+    const char* expected;
+  } limits[] = {{"32767", "1966079", "32767"},  {"32768", "1966080", "32767"},
+                {"100000", "2147483647", "32767"}, {"-32768", "-1966080", "-32768"},
+                {"-32769", "-1966140", "-32768"},  {"600", "36000", "600"}};
+  for (const Reader& reader : readers) {
+    for (const auto& limit : limits) {
+      const char* text = reader.seconds ? limit.seconds : limit.minutes;
+      SCOPED_TRACE(reader.format.fileName + " " + text);
+      expectFields(read(changed(reader.format, {{reader.line, text}})), {{"minutesAllowed", limit.expected}});
+    }
+  }
+}
+
+namespace {
+std::string joined(const Lines& lines, const std::string& lineEnd) {
+  std::string text;
+  for (const std::string& line : lines) text += line + lineEnd;
+  return text;
+}
+}  // namespace
+
+// The drop files of two BBS families as they write them today.
+TEST(DropFiles, WrittenByTodaysBbses) {
+  // WWIV 5.9's CHAIN.TXT: LF line ends, the seconds left as a real number
+  // and a CR after the speed.
+  Lines wwiv = {"1",           "NIGHTHAWK",   "Pat Example", "",           "42",
+                "M",           "0",           "01/02/25",    "80",         "25",
+                "100",         "0",           "0",           "1",          "1",
+                "   15286.00", "/home/wwiv/gfiles/", "/home/wwiv/data/", "20250102.log",
+                "38400\r",     "1",           "Night Owl BBS", "Pat Sysop", "45000",
+                "120",         "0",           "0",           "0",          "0",
+                "8N1",         "38400",       "1"};
+  // Synchronet 3.22's DOOR.SYS: 52 lines with CR LF.
+  Lines synchronet = {
+      "COM1:", "38400", "8", "2", "38400", "Y", "N", "Y", "Y", "Kim Example", "Portland, OR",
+      "503-555-0142", "503-555-0142", "", "60", "12", "01/02/25", "5400", "90", "GR", "24", "Y",
+      "1,2,3", "1", "12/31/99", "7", "Z", "0", "0", "0", "0", "06/15/80", "/sbbs/node2/", "/sbbs/text/",
+      "Pat Sysop", "Kimmy", "00:00", "Y", "Y", "Y", "7", "0", "01/02/25", "12:30", "12:00", "0", "0", "0", "0",
+      "", "0", "0"};
+  ASSERT_EQ(synchronet.size(), 52u);
+  struct Case {
+    Format format;
+    std::string content;
+    Fields fields;
+  } cases[] = {
+      {{"WWIV", "chain.txt", wwiv}, joined(wwiv, "\n"),
+       {{"alias", "NIGHTHAWK"}, {"userName", "Pat Example"}, {"securityLevel", "100"}, {"ansi", "1"},
+        {"minutesAllowed", "254"}, {"baudRate", "38400"}, {"comPort", "1"}}},
+      {{"GAP", "DOOR.SYS", synchronet}, joined(synchronet, "\r\n"),
+       {{"comPort", "1"}, {"baudRate", "38400"}, {"node", "2"}, {"userName", "Kim Example"},
+        {"location", "Portland, OR"}, {"phone", "503-555-0142"}, {"securityLevel", "60"},
+        {"minutesAllowed", "90"}, {"ansi", "1"}, {"alias", "Kimmy"}, {"errorCorrecting", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format.fileName);
+    expectFields(runReadConfig(dropFileScenario(c.format.bbsType, c.format.fileName, c.content)), c.fields);
+  }
 }

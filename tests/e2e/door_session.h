@@ -26,13 +26,16 @@ class DoorSession {
 
   // Connects to the door's listening port once it is open.
   bool connectCaller(int port, bool telnet);
-  // The caller is on this end of a connection the door inherited.
+  // The caller is on this end of a connection the door inherited or opens
+  // (a socket, or a pty's master side); the session closes it.
   void attachCaller(int fd, bool telnet);
 
   // Moves bytes both ways until done() holds, the time is up or the door
   // has ended and left nothing more to read.
   bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
   void type(const std::string& keys);
+  // Keys at the sysop's terminal, as that terminal sends them.
+  void typeLocal(const std::string& keys);
   void hangUp();
   // Waits for the door's end, then takes what it left on both screens: its
   // exit code, or -1 when it has not ended in time.
@@ -41,6 +44,7 @@ class DoorSession {
   TerminalScreen caller{25, 80};  // a BBS terminal, or a plain one with --charset=utf8
   TerminalScreen local{25, 80};
   std::string callerBytes;          // what the caller received, telnet removed
+  std::string localBytes;           // what the door wrote on its terminal
   bool callerConnected = false;
   std::function<void()> afterCallerByte;  // runs after each byte the caller's screen takes
   std::string dir;

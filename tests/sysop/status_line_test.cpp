@@ -4,11 +4,15 @@
 #include <sstream>
 
 #include "base/door_info.h"
+#include "base/keys.h"
+#include "door/startup.h"
+#include "door_fixture.h"
 #include "host/pc/console.h"
 #include "host/dos/process.h"
 #include "support/scenario.h"
 #include "sysop/status_line.h"
 #include "term/call_time.h"
+#include "term/key_input.h"
 
 namespace {
 // An 80-column row with each text placed at its column.
@@ -179,4 +183,53 @@ TEST(TimeAccounting, MinutesUsedCountsWholeMinutesAcrossMidnight) {
     };
     EXPECT_EQ(runScenario(scenario).report, std::to_string(c.used) + " " + std::to_string(20 - c.used));
   }
+}
+
+// Four digits fill columns 77-80 and the bar stays in place; longer numbers
+// are held at what four columns show.
+TEST(StatusLine, TimeFieldsKeepFourDigitsWithinTheirColumns) {
+  struct Case {
+    int16_t minutesAllowed;
+    int startHour, startMinute;  // the clock reads 23:59:00
+    const char* timeOn;
+    const char* timeLeft;
+  } cases[] = {
+      {1000, 23, 59, "Time On  :   0", "Time Left :1000"}, {9999, 23, 59, "Time On  :   0", "Time Left :9999"},
+      {32767, 23, 59, "Time On  :   0", "Time Left :9999"}, {10000, 23, 59, "Time On  :   0", "Time Left :9999"},
+      {-100, 23, 59, "Time On  :   0", "Time Left :-100"},  {-32768, 23, 59, "Time On  :   0", "Time Left :-999"},
+      {999, 23, 59, "Time On  :   0", "Time Left :999"},    {60, 0, 0, "Time On  : 1439", "Time Left :-999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeLeft);
+    const Case copy = c;
+    BarRun run = runBar(23, 59, 0, [copy] {
+      doorInfo.minutesAllowed = copy.minutesAllowed;
+      startAt(copy.startHour, copy.startMinute, 0);
+      statusLine(true);
+      statusLine(false);
+    });
+    EXPECT_EQ(run.row24(), rowWith({{2, "John Smith "}, {33, "Parrotone v1.0"}, {66, c.timeOn}}));
+    EXPECT_EQ(run.row25(), rowWith({{2, "Security Level: 110"}, {33, "[HOME] For Help"}, {52, "(LOCAL)"},
+                                    {66, c.timeLeft}}));
+    EXPECT_TRUE(barAttributes(run.result.screen));
+  }
+}
+
+// A drop file's 40000 minutes are held at 32767: the call goes on until the
+// sysop ends it, and the bar shows what its columns hold.
+TEST(TimeAccounting, ATimeLimitPastTheRecordKeepsTheCallGoing) {
+  Scenario s = remoteDoor(true, 40000);
+  keysAt(s, 90 * 1000, extendedKey(scan::kF9));
+  s.snapshotsAtMs = {89 * 1000};
+  s.entry = [] {
+    doorInit();
+    for (;;) doorReadKey();
+  };
+  const ScenarioResult r = runScenario(s);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_GE(r.endMs, 90 * 1000);
+  EXPECT_EQ(r.sentToCaller.find("expired"), std::string::npos);
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  EXPECT_EQ(r.snapshots[0].text(66, 79, 24), "Time On  :   1");
+  EXPECT_EQ(r.snapshots[0].text(66, 80, 25), "Time Left :9999");
 }

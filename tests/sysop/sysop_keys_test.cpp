@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         TimeKeyCase{"F6BelowZero", scan::kF6, 10,
                     "0|Time Left :  5 \n0|Time Left :  0 \n0|Time Left : -5 \nminutes -5"},
         TimeKeyCase{"F7", scan::kF7, 90,
-                    "0|Time Left : 95 \n0|Time Left :100 \n0|Time Left :105 \nminutes 105"}),
+                    "0|Time Left : 95 \n0|Time Left :100 \n0|Time Left :105 \nminutes 105"},
+        // Held at the largest minutes: wrapping to a negative time would end the call.
+        TimeKeyCase{"F7AtTheLimit", scan::kF7, 32760,
+                    "0|Time Left :9999\n0|Time Left :9999\n0|Time Left :9999\nminutes 32767"},
+        TimeKeyCase{"F6AtTheLimit", scan::kF6, -32760,
+                    "0|Time Left :-999\n0|Time Left :-999\n0|Time Left :-999\nminutes -32768"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SysopKeys, OrdinaryKeysPassAndOtherExtendedKeysDoNothing) {

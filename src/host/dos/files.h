@@ -25,8 +25,14 @@ constexpr int kFileNotOpen = 103;
 constexpr int kInvalidNumber = 106;
 }  // namespace dos_error
 
+// What a DOS error number means: "access denied".
+const char* dosErrorMeaning(int code);
+
 // Takes the kept error number (0 when none) and clears it.
 int ioResult();
+// The name of the file last opened when the last failure was kept (empty
+// when none was), for the run-time error report.
+Str255 ioFailedFile();
 // Ends the program with the run-time error report when a failure is kept.
 void ioCheck();
 
@@ -44,12 +50,16 @@ struct TextFile {
 void textOpenRead(TextFile& file, const Str255& name);
 // The rest of the current line (its first 255 characters); stays on the line.
 Str255 textReadLine(TextFile& file);
-// Moves to the start of the next line.
+// Moves to the start of the next line. A line ends at LF, at CR LF, at CRs
+// that an LF follows ("\r\r\n"), or at a CR alone.
 void textSkipLine(TextFile& file);
 // A decimal integer: skips blanks, tabs and line ends, stops at the next
 // blank, tab or line end. Nothing before the end of the file reads 0; text
 // that is not a number is a failure (106).
 int32_t textReadInt(TextFile& file);
+// The same, for a number that may carry a decimal fraction ("15286.00",
+// "-2.5"): its whole part. A point without digits on both sides fails.
+int32_t textReadWholePart(TextFile& file);
 void textClose(TextFile& file);
 
 struct RecordFile {

@@ -15,8 +15,17 @@ void setExitProcedure(ExitProcedure procedure);
 // Runs the exit procedure, restores the sysop's terminal and ends with code.
 [[noreturn]] void halt(int code);
 // The run-time error: exit procedure first, then "Runtime error N at
-// SSSS:OOOO." on the local screen, and N as the exit code.
+// SSSS:OOOO." on the local screen with the meaning of N and the file it
+// happened on, and N as the exit code.
 [[noreturn]] void runtimeError(int code);
+
+// How the program is ending, for the exit procedure: the exit code, and
+// whether a run-time error ends it.
+struct ProgramEnd {
+  int exitCode = 0;
+  bool runtimeError = false;
+};
+ProgramEnd programEnd();
 
 // Value of an environment variable; empty when unset. "COMSPEC" is the
 // variable itself when set, else the user's login shell, else /bin/sh.
@@ -27,6 +36,12 @@ Str255 getEnv(const char* name);
 // While it runs, endEarly (when given) is asked several times a second; when
 // it answers true, or a termination signal comes, the program is hung up on.
 int runProgram(const Str255& path, const Str255& commandTail, bool (*endEarly)() = nullptr);
+// Runs the command interpreter with an empty command tail, as runProgram
+// does (endEarly too). Bash and the POSIX shells start with a start-up that
+// loads the sysop's own settings (~/.bashrc, the file ENV names) and then
+// defines EXIT, the word the door tells the sysop to type; other shells
+// start as they are.
+int runCommandInterpreter(const Str255& path, bool (*endEarly)() = nullptr);
 
 // For the host that starts the program: the door's arguments (argument 0
 // the program, then the door's own), whether the exit procedure is running

@@ -14,6 +14,7 @@
 #include "host/dos/process.h"
 #include "host/dos/signals.h"
 #include "host/pc/backend.h"
+#include "host/pc/program_waits.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ bool askEndEarly(bool (*endEarly)()) {
   sigemptyset(&endings);
   for (int sig : {SIGHUP, SIGTERM, SIGPIPE, SIGINT, SIGQUIT}) sigaddset(&endings, sig);
   sigprocmask(SIG_BLOCK, &endings, &previous);
-  backend().activity();  // a test now and then is no idle polling
+  programWorked();  // a test now and then is no idle polling
   const bool end = endEarly();
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return end;
@@ -222,6 +223,7 @@ int runProgram(const Str255& path, const Str255& commandTail, bool (*endEarly)()
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  programWaits();  // the caller sees what was written before the child runs
   backend().suspendConsole();
   const pid_t foregroundBefore = tcgetpgrp(terminalFd);
 
