@@ -175,6 +175,10 @@ void LoopbackDoor::type(const std::string& keys) {
   if (caller_ >= 0) (void)!send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL);
 }
 
+void LoopbackDoor::typeOnConsole(const std::string& keys) {
+  if (terminal_ >= 0) (void)!write(terminal_, keys.data(), keys.size());
+}
+
 void LoopbackDoor::hangUp() {
   if (caller_ >= 0) close(caller_);
   caller_ = -1;

@@ -42,6 +42,8 @@ class LoopbackDoor {
   // Takes what has arrived without waiting, so the door is never held back.
   void readWaiting();
   void type(const std::string& keys);
+  // Keys typed on the sysop's terminal (a door started with one).
+  void typeOnConsole(const std::string& keys);
   void hangUp();
   // Waits for the door's end, reading all the while, then takes what it
   // left on the line: its exit code, or -1 when it has not ended in time
