@@ -40,7 +40,7 @@ class Greeting : private TelnetCodec::Sink {
       : socket_(socket), settings_(settings), codec_(*this), deadline_(monotonicMs() + settings.timeoutMs) {}
 
   std::string run() {
-    codec_.start();
+    if (settings_.telnet) codec_.start();
     sendText("\r\nParrotone, node " + std::to_string(settings_.node) + " of " +
              std::to_string(settings_.nodes) + "\r\n");
     for (;;) {
@@ -71,7 +71,10 @@ class Greeting : private TelnetCodec::Sink {
     }
     uint8_t b;
     if (recv(socket_, &b, 1, 0) != 1) return false;
-    codec_.receive(&b, 1);
+    if (settings_.telnet)
+      codec_.receive(&b, 1);
+    else
+      telnetData(b);
     return true;
   }
 
@@ -111,11 +114,12 @@ class Greeting : private TelnetCodec::Sink {
   void echo(uint8_t c) {
     uint8_t bytes[4];
     int n = settings_.charset == CallerCharset::Utf8 ? callerEncodeUtf8(c, bytes) : (bytes[0] = c, 1);
-    for (int i = 0; i < n; ++i) codec_.send(bytes[i]);
+    sendText(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
   }
 
-  void sendText(const std::string& text) {
-    for (char c : text) codec_.send(static_cast<uint8_t>(c));
+  void sendText(const std::string& bytes) {
+    if (!settings_.telnet) return sendToCaller(socket_, bytes);
+    for (char c : bytes) codec_.send(static_cast<uint8_t>(c));
   }
 
   int socket_;

@@ -12,9 +12,10 @@ struct GreetingSettings {
   int nodes = 1;
   CallerCharset charset = CallerCharset::Cp437;
   int timeoutMs = 60000;
+  bool telnet = true;  // false: the bytes cross as they are (a web caller)
 };
 
-// Offers telnet, asks for a name and reads it with echo: letters (CP437's
+// Offers telnet (when on), asks for a name and reads it with echo: letters (CP437's
 // accented letters too), digits, blanks and simple punctuation, up to
 // kCallerNameMax characters; an empty name is asked for again. Returns the
 // name in CP437 with outer blanks removed, or empty when the caller hung up

@@ -10,6 +10,7 @@ struct DoorCommand {
   std::string gameDir;     // its current directory, where SCORES.DAT lives
   std::string configPath;  // the node's configuration file
   CallerCharset charset = CallerCharset::Cp437;
+  bool telnet = true;  // false: the host has no telnet on the socket (a web caller)
 };
 
 // Replaces this process with the door. The socket stays open for it (the

@@ -78,9 +78,27 @@ struct NodeTable {
   }
 };
 
+// How a caller reached the host. A web caller's bytes cross the socket as
+// they are, in CP437: the page decodes them.
+enum class CallerKind { Telnet, Web };
+
+const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" : "telnet"; }
+
+std::string peerAddress(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  char host[NI_MAXHOST] = "?";
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+  return host;
+}
+
 // In the call's own process: the greeting, the node's files, the door.
-[[noreturn]] void serveCall(const HostSettings& settings, int socket, int node) {
-  GreetingSettings greeting{node, settings.nodes, settings.charset};
+[[noreturn]] void serveCall(const HostSettings& settings, int socket, int node, CallerKind kind) {
+  const bool web = kind == CallerKind::Web;
+  const CallerCharset charset = web ? CallerCharset::Cp437 : settings.charset;
+  GreetingSettings greeting{node, settings.nodes, charset};
+  greeting.telnet = !web;
   std::string name = askCallerName(socket, greeting);
   if (name.empty()) _exit(0);
   NodeSite site{settings.gameDir, settings.bbsName, settings.sysopName};
@@ -93,7 +111,7 @@ struct NodeTable {
     _exit(1);
   }
   std::fprintf(stderr, "parrotone-host: node %d: %s plays\n", node, name.c_str());
-  execDoor(DoorCommand{settings.door, settings.gameDir, config, settings.charset}, socket);
+  execDoor(DoorCommand{settings.door, settings.gameDir, config, charset, !web}, socket);
 }
 
 // Keeps the caller's socket clear of standard input, output and error,
@@ -105,9 +123,9 @@ int aboveStandardDescriptors(int fd) {
   return moved;
 }
 
-void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
-  int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (socket < 0) return;
+// Hands a caller's socket to a door on a free node, the same for every kind
+// of caller.
+void handOver(const HostSettings& settings, NodeTable& table, int socket, CallerKind kind, const std::string& peer) {
   socket = aboveStandardDescriptors(socket);
   if (socket < 0) return;
   table.reap();
@@ -117,14 +135,29 @@ void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
     close(socket);
     return;
   }
+  std::fprintf(stderr, "parrotone-host: node %d: %s caller from %s\n", node, kindName(kind), peer.c_str());
   pid_t pid = fork();
   if (pid == 0) {
-    close(listener);
+    // The listeners and the other callers' sockets stay with the host.
+    close_range(STDERR_FILENO + 1, static_cast<unsigned>(socket) - 1, 0);
+    close_range(static_cast<unsigned>(socket) + 1, ~0U, 0);
     setsid();  // the terminal's Ctrl-C is the host's, not the doors'
-    serveCall(settings, socket, node);
+    serveCall(settings, socket, node, kind);
   }
   if (pid > 0) table.doors[static_cast<size_t>(node)] = pid;
   close(socket);
+}
+
+void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
+  int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (socket >= 0) handOver(settings, table, socket, CallerKind::Telnet, peerAddress(socket));
+}
+
+void takeWebCallers(const HostSettings& settings, WebListener& web, NodeTable& table) {
+  WebListener::Waiting waiting = web.takeWaiting();
+  for (const std::string& line : waiting.logLines) std::fprintf(stderr, "parrotone-host: %s\n", line.c_str());
+  for (const WebListener::Caller& caller : waiting.callers)
+    handOver(settings, table, caller.socket, CallerKind::Web, caller.peer);
 }
 
 void stopDoors(NodeTable& table) {
@@ -168,18 +201,22 @@ int listenForCallers(const HostSettings& settings, std::string& error) {
   return listener;
 }
 
-int serveCallers(const HostSettings& settings, int listener) {
+int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
   installSignals();
   std::printf("parrotone-host: listening on %s (nodes: %d, game directory: %s)\n",
               boundAddress(listener).c_str(), settings.nodes, settings.gameDir.c_str());
+  if (web) std::printf("parrotone-host: web page on %s\n", web->pageUrl().c_str());
   std::fflush(stdout);
   NodeTable table(settings.nodes);
   while (!stopRequested) {
     table.reap();
-    pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, kPollMs) > 0 && (p.revents & POLLIN)) takeCall(settings, listener, table);
+    pollfd p[2] = {{listener, POLLIN, 0}, {web ? web->readyFd() : -1, POLLIN, 0}};
+    if (poll(p, 2, kPollMs) <= 0) continue;
+    if (p[0].revents & POLLIN) takeCall(settings, listener, table);
+    if (p[1].revents & POLLIN) takeWebCallers(settings, *web, table);
   }
   close(listener);
+  if (web) web->stop();
   stopDoors(table);
   return 0;
 }
