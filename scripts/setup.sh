@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages, when missing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev)
+packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev
+  libwebsockets-dev                                          # the game host's web page and WebSocket
+  chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
+# npm fetches the page's terminal (xterm.js) at build time; a Node.js that
+# brings its own npm is kept.
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

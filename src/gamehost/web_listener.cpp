@@ -197,6 +197,7 @@ struct WebListener::Impl {
   void browserClosed(WebCall* call) {
     if (!call) return;
     call->browser = nullptr;
+    shutdown(call->doorFd, SHUT_RDWR);  // the door sees the hang-up
     if (call->door)
       lws_set_timeout(call->door, PENDING_TIMEOUT_KILLED_BY_PARENT, LWS_TO_KILL_ASYNC);  // the door hangs up
     else
