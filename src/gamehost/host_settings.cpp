@@ -97,7 +97,7 @@ std::string completeHostSettings(HostSettings& settings) {
   if (path.find('\\') != std::string::npos)
     return settings.gameDir + ": the door cannot take a path with a backslash";
   settings.gameDir = path;
-  return completeWebSettings(settings.web, besideThisProgram("."));
+  return completeWebSettings(settings.web, besideThisProgram(""));
 }
 
 std::string hostSettingsUsage() {

@@ -48,7 +48,7 @@ std::vector<OptionSpec> webOptions(WebSettings& settings) {
 
 std::string completeWebSettings(WebSettings& settings, const std::string& programDir) {
   if (!settings.enabled()) return {};
-  for (const std::string& dir : {programDir + "/" + PARROTONE_WEB_FROM_BIN, programDir + "/web"}) {
+  for (const std::string& dir : {programDir + PARROTONE_WEB_FROM_BIN, programDir + "web"}) {
     if (hasPage(dir)) {
       settings.pageDir = dir;
       return {};

@@ -20,4 +20,5 @@ std::vector<OptionSpec> webOptions(WebSettings& settings);
 
 // Finds the page's files (installed beside the program, or in the build
 // tree) when the web listener is on; returns what is wrong, else empty.
+// programDir ends in a slash.
 std::string completeWebSettings(WebSettings& settings, const std::string& programDir);
