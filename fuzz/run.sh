@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DPARROTONE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DPARROTONE_FUZZ=ON -DPARROTONE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target fuzz_targets -j"$(nproc)" >/dev/null
 
 if [ ${#targets[@]} -eq 0 ]; then

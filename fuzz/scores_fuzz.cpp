@@ -1,5 +1,6 @@
 // Any SCORES.DAT: loading it, recording a score and showing the table run
-// to their end. The table holds what the file's whole records hold; the
+// to their end, and the names in it change colours on the table and
+// nothing else. The table holds what the file's whole records hold; the
 // write-back makes the first ten records the table with the new entry put
 // in and no other entry lost, and leaves every byte after them untouched.
 //
@@ -14,7 +15,10 @@
 #include "base/door_info.h"
 #include "game/play.h"
 #include "game/scores.h"
+#include "host/pc/clock.h"
+#include "host/pc/console.h"
 #include "support/in_process.h"
+#include "support/names_shown.h"
 
 namespace {
 
@@ -51,6 +55,11 @@ std::vector<ScoreEntry> loaded;
 void loadRecordAndShow() {
   for (ScoreEntry& entry : scoreTable) entry = ScoreEntry{};
   doorInfo.userName = "Night Owl";
+  doorInfo.minutesAllowed = 60;
+  const TimeOfDay now = clockTime();
+  doorInfo.startHour = now.hour;
+  doorInfo.startMinute = now.minute;
+  doorInfo.startSecond = now.second;
   loadScores();
   loaded = table();
   score = gameScore;
@@ -68,12 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!original.empty()) writeScratchFile("SCORES.DAT", original);
 
   VirtualPcSetup setup;
-  // Names are shown as coded text, so a name may hold pause codes; each
-  // takes a key, and the table screen one more.
-  for (int i = 0; i < 2 * kScorePositions + 1; ++i) setup.keys.push_back({0, "\r"});
   setup.limitMs = 60 * 1000;
+  prepareTableShown(setup);
+  const int beepsBefore = conBeepCount();
   const InProcessOutcome outcome = runInProcess(setup, loadRecordAndShow);
-  fuzzCheck(outcome.returned, "the table screen did not end with a key");
+  checkTableChangedColoursOnly(outcome.returned, beepsBefore);
 
   const int records = static_cast<int>(original.size() / kScoreRecordSize);
   for (int i = 0; i < kScorePositions; ++i)

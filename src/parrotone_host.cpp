@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/program_version.h"
 #include "gamehost/game_host.h"
+#include "gamehost/host_log.h"
 #include "gamehost/host_settings.h"
 #include "gamehost/web_listener.h"
 
@@ -25,7 +27,12 @@ int main(int argc, char** argv) {
     std::fputs(hostSettingsUsage().c_str(), stdout);
     return 0;
   }
+  if (line.outcome == CommandLine::Outcome::Version) {
+    std::printf("parrotone-host %d.%d\n", kVersionMajor, kVersionMinor);
+    return 0;
+  }
   std::string error = line.outcome == CommandLine::Outcome::Error ? line.error : completeHostSettings(settings);
+  if (error.empty()) error = openHostLog(settings.logPath);
   const int listener = error.empty() ? listenForCallers(settings, error) : -1;
   WebListener web;
   if (error.empty() && settings.web.enabled()) startWeb(settings, web, error);

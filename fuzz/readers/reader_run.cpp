@@ -8,24 +8,35 @@
 #include "door/startup.h"
 #include "host/pc/console.h"
 #include "support/in_process.h"
+#include "support/names_shown.h"
 
 namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// Every message starts with two BELs. Its text is checked only where the
-// input cannot change it: a configuration line that holds BS or CR may move
-// the cursor back over the start of its own message.
-void checkOutcome(const InProcessOutcome& outcome, const Files& files, int beeps, const std::string& messageStart,
-                  const std::string& messageName) {
+bool readerReturned = false;
+
+// The reader fills the door record, and the names it read are then shown
+// where names reach (support/names_shown.h).
+void readAndShowNames() {
+  readConfig();
+  readerReturned = true;
+  showNamesOnTheirScreens();
+}
+
+// A reader that ends the program writes its message, which starts with two
+// BELs. Its text is checked only where the input cannot change it: a
+// configuration line that holds BS or CR may move the cursor back over the
+// start of its own message.
+void checkReaderEnded(const InProcessOutcome& outcome, int beeps, const std::string& messageStart,
+                      const std::string& messageName) {
   const std::string row = screenRow(1);
   const bool ownMessage = beeps >= 2 && row.rfind(messageStart, 0) == 0 && row.find(messageName) != std::string::npos;
-  if (outcome.timedOut || (!outcome.returned && (outcome.exitCode != 0 || !ownMessage))) {
+  if (outcome.timedOut || outcome.returned || outcome.exitCode != 0 || !ownMessage) {
     std::fprintf(stderr, "reader ended badly: returned %d timed out %d exit %d\nrow 1: %s\n", outcome.returned,
                  outcome.timedOut, outcome.exitCode, row.c_str());
     std::abort();
   }
-  for (const auto& [name, content] : files) fuzzCheck(readScratchFile(name) == content, "a read file changed");
 }
 
 void runReader(const Files& files, const std::string& messageStart, const std::string& messageName) {
@@ -34,9 +45,15 @@ void runReader(const Files& files, const std::string& messageStart, const std::s
   VirtualPcSetup setup;
   setup.args = {"door.cfg"};
   setup.limitMs = 60 * 1000;
+  prepareNamesShown(setup);
   const int beepsBefore = conBeepCount();
-  const InProcessOutcome outcome = runInProcess(setup, readConfig);
-  checkOutcome(outcome, files, conBeepCount() - beepsBefore, messageStart, messageName);
+  readerReturned = false;
+  const InProcessOutcome outcome = runInProcess(setup, readAndShowNames);
+  if (readerReturned)
+    checkNamesChangedColoursOnly(outcome.returned, beepsBefore);
+  else
+    checkReaderEnded(outcome, conBeepCount() - beepsBefore, messageStart, messageName);
+  for (const auto& [name, content] : files) fuzzCheck(readScratchFile(name) == content, "a read file changed");
 }
 
 std::string configFor(const char* bbsType) { return std::string(bbsType) + "\r\nNODE1\r\nBBS\r\nSysop\r\n0\r\n"; }

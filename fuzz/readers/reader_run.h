@@ -2,8 +2,10 @@
 // Runs the configuration reader, and through it one drop-file reader, in
 // the virtual PC against files written from the fuzz input. The reader
 // either returns with the record filled or ends the program with its own
-// message, and leaves the files as they were; anything else (a crash, a
-// sanitizer report, a hang, another exit) aborts the fuzzer.
+// message, and leaves the files as they were; when it returns, the names
+// it read are shown where names reach and may change colours there and
+// nothing else (support/names_shown.h). Anything else (a crash, a sanitizer
+// report, a hang, another exit) aborts the fuzzer.
 
 #include <cstddef>
 #include <cstdint>

@@ -12,12 +12,13 @@ const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::
   return nullptr;
 }
 
-// Empty when the argument was taken, else the error.
+// Empty when the argument was taken, else the error. An option without
+// "=" takes the empty value: a flag takes it, others say what they expect.
 std::string takeOption(const std::string& arg, const std::vector<OptionSpec>& options, const std::string& unknown) {
   const size_t eq = arg.find('=');
-  const OptionSpec* option = eq == std::string::npos ? nullptr : findOption(options, arg.substr(0, eq));
+  const OptionSpec* option = findOption(options, arg.substr(0, eq));
   if (!option) return arg + ": " + unknown;
-  const std::string why = option->take(arg.substr(eq + 1));
+  const std::string why = option->take(eq == std::string::npos ? "" : arg.substr(eq + 1));
   return why.empty() ? why : arg + ": " + why;
 }
 
@@ -34,8 +35,8 @@ CommandLine parseCommandLine(int argc, char** argv, const std::vector<OptionSpec
       break;
     }
     if (!optionsOnly && arg.rfind("--", 0) != 0) break;
-    if (arg == "--help") {
-      result.outcome = CommandLine::Outcome::Help;
+    if (arg == "--help" || arg == "--version") {
+      result.outcome = arg == "--help" ? CommandLine::Outcome::Help : CommandLine::Outcome::Version;
       return result;
     }
     result.error = takeOption(arg, options, unknown);

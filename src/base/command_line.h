@@ -18,7 +18,7 @@ struct OptionSpec {
 };
 
 struct CommandLine {
-  enum class Outcome { Run, Help, Error };
+  enum class Outcome { Run, Help, Version, Error };
   Outcome outcome = Outcome::Run;
   int firstArgument = 1;  // the program's own first argument
   std::string error;      // "ARGUMENT: why" for Error
@@ -26,8 +26,10 @@ struct CommandLine {
 
 // Takes options from argv[1] on. With optionsOnly every argument must be
 // an option; else the options end at the first argument that does not
-// start with "--", or just after "--". A bare "--help" asks for the help;
-// an option the table does not know is wrong for the reason unknown.
+// start with "--", or just after "--". A bare "--help" asks for the help,
+// a bare "--version" for the version; an option the table does not know is
+// wrong for the reason unknown. An option given without "=" takes the empty
+// value (a flag).
 CommandLine parseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, bool optionsOnly,
                              const std::string& unknown);
 

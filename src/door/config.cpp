@@ -1,10 +1,13 @@
 #include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
+#include "door/named_line.h"
 #include "door/startup.h"
 #include "door/startup_error.h"
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
+#include "host/options.h"
 #include "host/pc/console.h"
 #include "term/text_helpers.h"
 
@@ -12,13 +15,15 @@ namespace {
 struct BbsType {
   const char* token;
   void (*reader)();
+  const char* dropFile;  // for the log
 };
 
 // Tested in this order against the upper-cased first line.
 const BbsType kBbsTypes[] = {
-    {"GAP", readDoorSys},  {"PCB", readPcboard},     {"SF", readSfdoors},     {"RBBS", readDorinfo},
-    {"WC", readCallinfo},  {"TRIBBS", readTribbs},   {"WWIV", readChainTxt},
-    {"DOOR32", readDoor32},
+    {"GAP", readDoorSys, "DOOR.SYS"},        {"PCB", readPcboard, "PCBOARD.SYS"},
+    {"SF", readSfdoors, "SFDOORS.DAT"},      {"RBBS", readDorinfo, "DORINFO1.DEF"},
+    {"WC", readCallinfo, "CALLINFO.BBS"},    {"TRIBBS", readTribbs, "TRIBBS.SYS"},
+    {"WWIV", readChainTxt, "CHAIN.TXT"},     {"DOOR32", readDoor32, "DOOR32.SYS"},
 };
 
 void configError(const Str255& part1, const Str255& part2, const Str255& part3) {
@@ -55,12 +60,15 @@ void readDropFile(const Str255& bbsType) {
   for (const BbsType& type : kBbsTypes) {
     if (token == type.token) {
       type.reader();
+      dropFileRead = doorInfo.dropPath + type.dropFile;
       return;
     }
   }
   configError("\xFE Error in configuration--invalid BBS type '", token, "'!");
 }
 }  // namespace
+
+Str255 dropFileRead;
 
 void readConfig() {
   if (paramCount() < 1) startupError("\xFE ERROR: Config file name not specified on command line!");
@@ -70,8 +78,14 @@ void readConfig() {
     localLogon();
     return;
   }
+  if (!hostOptions.dropDir.empty()) doorInfo.dropPath = Str255(hostOptions.dropDir);
   if (doorInfo.dropPath.last() != '\\') doorInfo.dropPath.append('\\');
   readDropFile(bbsType);
+  if (Str255 note = takeNamedLine(); !note.empty()) {
+    conWrite(note);
+    conWrite("\r\n");
+    logNotice(note.substr(2));
+  }
   if (doorInfo.lockedBaud != 0) {
     conWrite("\xFE Serial port locked at: ");
     conWrite(signedDecimal(doorInfo.lockedBaud));

@@ -1,6 +1,7 @@
 #include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
+#include "door/named_line.h"
 #include "door/startup_error.h"
 #include "door/whole_number.h"
 #include "host/inherited_socket.h"
@@ -12,8 +13,6 @@ const DropFileNames kDoor32Sys = {"door32.sys", "door32.sys", "DOOR32.SYS",
 constexpr int32_t kCommLocal = 0;
 constexpr int32_t kCommSerial = 1;
 constexpr int32_t kCommTelnet = 2;
-// A telnet call has no modem speed; this is shown instead of 0.
-constexpr int32_t kTelnetDisplayBaud = 38400;
 constexpr int32_t kEmulationAnsi = 1;
 
 void door32Error(const char* prefix) {
@@ -24,10 +23,11 @@ void setConnection(int32_t commType, int32_t baudRate) {
   if (commType == kCommSerial || commType == kCommTelnet) {
     doorInfo.comPort = 1;
     doorInfo.baudRate = baudRate;
-    if (commType == kCommTelnet && baudRate == 0) doorInfo.baudRate = kTelnetDisplayBaud;
+    if (commType == kCommTelnet && baudRate == 0) doorInfo.baudRate = kSpeedShownWithoutModem;
   } else {
     doorInfo.comPort = 0;
     doorInfo.baudRate = 0;
+    localCallSpeed = baudRate;
   }
 }
 

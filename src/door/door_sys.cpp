@@ -1,6 +1,7 @@
 #include "base/door_info.h"
 #include "door/drop_file_text.h"
 #include "door/drop_files.h"
+#include "door/named_line.h"
 #include "door/whole_number.h"
 
 namespace {
@@ -15,8 +16,8 @@ void readDoorSys() {
   if (doorInfo.comPort != 0) {
     doorInfo.baudRate = readNumberLine(file);  // 2
   } else {
-    doorInfo.baudRate = 0;  // a local call on the BBS: the speed line is not read
-    skipLines(file, 1);
+    doorInfo.baudRate = 0;  // a local call on the BBS, unless a line is named
+    localCallSpeed = wholeNumber(readTextLine(file));
   }
   skipLines(file, 1);
   doorInfo.node = low16(readNumberLine(file));  // 4

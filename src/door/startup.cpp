@@ -3,13 +3,17 @@
 #include "base/door_info.h"
 #include "door/startup_error.h"
 #include "door/whole_number.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
+#include "host/dos/signals.h"
 #include "host/pc/clock.h"
 #include "host/pc/console.h"
 #include "host/pc/video.h"
 #include "serial/com_port.h"
 #include "sysop/status_line.h"
 #include "sysop/sysop_keys.h"
+#include "term/call_time.h"
+#include "term/hold_watch.h"
 #include "term/output.h"
 #include "term/sysop_hooks.h"
 
@@ -32,7 +36,10 @@ void openSerialPort() {
   comConfigure(doorInfo.lockedBaud != 0 ? doorInfo.lockedBaud : doorInfo.baudRate, 8, 0, 1);
 }
 
+bool callStarted = false;  // the caller's time is counted
+
 void recordStartTime() {
+  callStarted = true;
   TimeOfDay now = clockTime();
   doorInfo.startHour = now.hour;
   doorInfo.startMinute = now.minute;
@@ -47,9 +54,19 @@ void prepareLocalScreen() {
   statusLine(true);
 }
 
+// After SIGHUP nobody is there, on either side.
 bool callerCanSeeFarewell() {
+  if (hangUpSignalled()) return false;
   if (doorInfo.baudRate == 0) return true;
   return comPort.isOpen && comCarrier();
+}
+
+// A run-time error tells the caller, in one line, why the game ends.
+void writeErrorFarewell() {
+  doorGotoXY(1, 23);
+  doorSetColor(14, 0);
+  doorWriteLn("");
+  doorWriteLn("Sorry, an error has ended the game!  Returning to BBS!");
 }
 
 void writeFarewell(bool longForm) {
@@ -72,7 +89,10 @@ void writeFarewell(bool longForm) {
 }
 }  // namespace
 
-void doorInstallHooks() { sysopHooks = {sysopKey, statusLine}; }
+void doorInstallHooks() {
+  sysopHooks = {sysopKey, statusLine};
+  holdWatchInstall();
+}
 
 void doorInit() {
   doorInstallHooks();
@@ -85,11 +105,16 @@ void doorInit() {
   openSerialPort();
   recordStartTime();
   prepareLocalScreen();
+  logCall(dropFileRead);
 }
 
 // The host runs this once, last, at every end of the program.
 void doorExit() {
-  if (callerCanSeeFarewell()) writeFarewell(doorInfo.configOk);
+  logEnd(programEnd().exitCode, callStarted ? minutesUsed() : -1);
+  if (callerCanSeeFarewell()) {
+    if (programEnd().runtimeError) writeErrorFarewell();
+    writeFarewell(doorInfo.configOk);
+  }
   doorSetColor(7, 0);
   comClose();
   conAttr = 7;

@@ -1,5 +1,7 @@
 #pragma once
-// Start-up errors: shown on the local console only, then the program ends.
+// Start-up errors: shown on the local console (on standard error when no
+// console is shown, never on the caller's line) and in the log, then the
+// program ends.
 
 #include "base/str255.h"
 

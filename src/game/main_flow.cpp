@@ -1,6 +1,7 @@
 #include "game/main_flow.h"
 
 #include "base/door_info.h"
+#include "base/program_version.h"
 #include "door/startup.h"
 #include "game/menus.h"
 #include "game/play.h"
@@ -11,10 +12,10 @@
 namespace {
 
 void setIdentity() {
-  doorInfo.programId = "Parrotone v1.0";
-  doorInfo.programName = "Parrotone";
-  doorInfo.versionMajor = 1;
-  doorInfo.versionMinor = 0;
+  doorInfo.programName = kProgramName;
+  doorInfo.versionMajor = kVersionMajor;
+  doorInfo.versionMinor = kVersionMinor;
+  doorInfo.programId = doorInfo.programName + " v" + intToStr(kVersionMajor) + "." + intToStr(kVersionMinor);
   maxLevel = kMaxLevel;
 }
 

@@ -2,7 +2,9 @@
 
 #include "base/door_info.h"
 #include "game/play.h"
+#include "game/score_records.h"
 #include "game/screens.h"
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "term/coded.h"
@@ -15,30 +17,7 @@ ScoreEntry scoreTable[kScorePositions + 1];
 namespace {
 
 const Str255 kScoreFile("SCORES.DAT");
-constexpr int kNameOffset = 3;
 constexpr int kNameColumnWidth = 25;
-
-struct ScoreRecord {
-  uint8_t bytes[kScoreRecordSize];
-};
-
-ScoreEntry decodeRecord(const ScoreRecord& record) {
-  ScoreEntry entry;
-  entry.score = static_cast<int16_t>(record.bytes[0] | (record.bytes[1] << 8));
-  int length = record.bytes[2];
-  for (int i = 0; i < length; ++i) entry.name.append(static_cast<char>(record.bytes[kNameOffset + i]));
-  return entry;
-}
-
-ScoreRecord encodeRecord(const ScoreEntry& entry) {
-  ScoreRecord record = {};
-  uint16_t bits = static_cast<uint16_t>(entry.score);
-  record.bytes[0] = static_cast<uint8_t>(bits & 0xFF);
-  record.bytes[1] = static_cast<uint8_t>(bits >> 8);
-  record.bytes[2] = static_cast<uint8_t>(entry.name.length());
-  for (int i = 0; i < entry.name.length(); ++i) record.bytes[kNameOffset + i] = entry.name.byteAt(i);
-  return record;
-}
 
 // A fresh file holds one record of zero bytes: score 0 and an empty name.
 void createScoreFile() {
@@ -67,13 +46,13 @@ void readTable(RecordFile& file) {
     ioCheck();
     recordRead(file, &record);
     ioCheck();
-    scoreTable[position] = decodeRecord(record);
+    scoreTable[position] = decodeScoreRecord(record);
   }
 }
 
 void writeTable(RecordFile& file) {
   for (int position = 1; position <= kScorePositions; ++position) {
-    ScoreRecord record = encodeRecord(scoreTable[position]);
+    ScoreRecord record = encodeScoreRecord(scoreTable[position]);
     recordSeek(file, position - 1);
     ioCheck();
     recordWrite(file, &record);
@@ -84,14 +63,16 @@ void writeTable(RecordFile& file) {
 // The new entry enters only above the tenth score, rises past every lower
 // score above it and stays below the first that is not lower, so that an
 // equal score keeps its place. A damaged, unsorted table loses no entry.
-void insertScore(int16_t newScore, const Str255& name) {
-  if (newScore <= scoreTable[kScorePositions].score) return;
+// Returns the place it took, or 0.
+int insertScore(int16_t newScore, const Str255& name) {
+  if (newScore <= scoreTable[kScorePositions].score) return 0;
   int position = kScorePositions;
   while (position > 1 && scoreTable[position - 1].score < newScore) {
     scoreTable[position] = scoreTable[position - 1];
     --position;
   }
   scoreTable[position] = {newScore, name};
+  return position;
 }
 
 }  // namespace
@@ -116,13 +97,14 @@ void loadScores() {
 void recordScore() {
   RecordFile file;
   openScoreFile(file);
-  recordLock(file);
+  lockScoreFile(file);
   ioCheck();
   readTable(file);
-  insertScore(score, upperCase(doorInfo.userName));
+  const int place = insertScore(score, upperCase(doorInfo.userName));
   writeTable(file);
   recordClose(file);
   ioCheck();
+  logScoreSaved(score, place);
   score = 0;
 }
 
@@ -132,8 +114,10 @@ void showScores() {
   for (int position = 1; position <= kScorePositions; ++position) {
     const ScoreEntry& entry = scoreTable[position];
     doorGotoXY(26, 9 + position);
+    writeCoded("`B0`%");
+    writeOutsideText(padRight(entry.name, kNameColumnWidth, ' '));
     // A damaged file can hold a negative score; it is shown with its sign.
-    writeCoded(Str255("`B0`%") + padRight(entry.name, kNameColumnWidth, ' ') + signedDecimal(entry.score));
+    doorWrite(signedDecimal(entry.score));
   }
   doorGotoXY(39, 21);
   doorReadKey();

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -37,9 +38,13 @@ std::string trimmed(const std::string& text) {
 class Greeting : private TelnetCodec::Sink {
  public:
   Greeting(int socket, const GreetingSettings& settings)
-      : socket_(socket), settings_(settings), codec_(*this), deadline_(monotonicMs() + settings.timeoutMs) {}
+      : socket_(socket),
+        settings_(settings),
+        codec_(*this),
+        deadline_(monotonicMs() + settings.timeoutMs),
+        silenceDeadline_(monotonicMs() + settings.silenceMs) {}
 
-  std::string run() {
+  CallerAnswer run() {
     if (settings_.telnet) codec_.start();
     sendText("\r\nParrotone, node " + std::to_string(settings_.node) + " of " +
              std::to_string(settings_.nodes) + "\r\n");
@@ -48,15 +53,23 @@ class Greeting : private TelnetCodec::Sink {
       line_.clear();
       entered_ = false;
       while (!entered_)
-        if (!readByte(deadline_ - monotonicMs())) return {};
+        if (!readByte(nextDeadline() - monotonicMs())) return {why(), {}};
       sendText("\r\n");
       if (!trimmed(line_).empty()) break;
     }
     if (lastWasCr_) takeLineEndAfterCr();
-    return trimmed(line_);
+    return {CallerAnswer::End::Named, trimmed(line_)};
   }
 
  private:
+  // Until the first byte the silence limit applies too.
+  int64_t nextDeadline() const { return heard_ ? deadline_ : std::min(deadline_, silenceDeadline_); }
+
+  CallerAnswer::End why() const {
+    if (hungUp_) return CallerAnswer::End::HungUp;
+    return heard_ ? CallerAnswer::End::NoNameInTime : CallerAnswer::End::Silent;
+  }
+
   // Takes one byte from the socket through the codec; false when the
   // caller is gone or the time is up.
   bool readByte(int64_t waitMs) {
@@ -67,15 +80,22 @@ class Greeting : private TelnetCodec::Sink {
       pollfd p{socket_, POLLIN, 0};
       int ready = poll(&p, 1, static_cast<int>(left));
       if (ready > 0) break;
-      if (ready == 0 || errno != EINTR) return false;
+      if (ready == 0) return false;
+      if (errno != EINTR) return hangUp();
     }
     uint8_t b;
-    if (recv(socket_, &b, 1, 0) != 1) return false;
+    if (recv(socket_, &b, 1, 0) != 1) return hangUp();
+    heard_ = true;
     if (settings_.telnet)
       codec_.receive(&b, 1);
     else
       telnetData(b);
     return true;
+  }
+
+  bool hangUp() {
+    hungUp_ = true;
+    return false;
   }
 
   // A client ends a line with CR LF or CR NUL; the second byte belongs to
@@ -127,6 +147,9 @@ class Greeting : private TelnetCodec::Sink {
   TelnetCodec codec_;
   CallerUtf8Decoder decoder_;
   int64_t deadline_;
+  int64_t silenceDeadline_;
+  bool heard_ = false;
+  bool hungUp_ = false;
   std::string line_;
   bool entered_ = false;
   bool lastWasCr_ = false;
@@ -134,7 +157,7 @@ class Greeting : private TelnetCodec::Sink {
 
 }  // namespace
 
-std::string askCallerName(int socket, const GreetingSettings& settings) {
+CallerAnswer askCallerName(int socket, const GreetingSettings& settings) {
   return Greeting(socket, settings).run();
 }
 

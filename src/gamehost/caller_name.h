@@ -11,17 +11,25 @@ struct GreetingSettings {
   int node = 1;
   int nodes = 1;
   CallerCharset charset = CallerCharset::Cp437;
-  int timeoutMs = 60000;
-  bool telnet = true;  // false: the bytes cross as they are (a web caller)
+  int timeoutMs = 60000;  // for the whole name
+  int silenceMs = 30000;  // for the caller's first byte
+  bool telnet = true;     // false: the bytes cross as they are (a web caller)
+};
+
+struct CallerAnswer {
+  enum class End { Named, HungUp, Silent, NoNameInTime };
+  End end = End::HungUp;
+  std::string name;  // for Named
 };
 
 // Offers telnet (when on), asks for a name and reads it with echo: letters (CP437's
 // accented letters too), digits, blanks and simple punctuation, up to
-// kCallerNameMax characters; an empty name is asked for again. Returns the
-// name in CP437 with outer blanks removed, or empty when the caller hung up
-// or took longer than the time-out. Reads no byte past the end of the name,
+// kCallerNameMax characters; an empty name is asked for again. Gives the
+// name in CP437 with outer blanks removed, or why there is none: the caller
+// hung up, sent no byte at all within silenceMs (not even a telnet answer),
+// or gave no name within timeoutMs. Reads no byte past the end of the name,
 // so whatever the caller types next is left for the door.
-std::string askCallerName(int socket, const GreetingSettings& settings);
+CallerAnswer askCallerName(int socket, const GreetingSettings& settings);
 
 // Writes text to the caller as it stands (ASCII); errors are ignored, the
 // caller may already be gone.

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "gamehost/caller_name.h"
+#include "gamehost/host_log.h"
 
 namespace {
 
@@ -34,6 +34,7 @@ void defaultSignals() {
 void execDoor(const DoorCommand& command, int socket) {
   redirectToNull(STDIN_FILENO);
   redirectToNull(STDOUT_FILENO);
+  if (command.logFd != STDERR_FILENO) dup2(command.logFd, STDERR_FILENO);
   keepOpenAcrossExec(socket);
   defaultSignals();
   std::string charset = command.charset == CallerCharset::Utf8 ? "--charset=utf8" : "--charset=cp437";
@@ -43,7 +44,7 @@ void execDoor(const DoorCommand& command, int socket) {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   if (chdir(command.gameDir.c_str()) == 0) execv(command.door.c_str(), argv.data());
-  std::fprintf(stderr, "parrotone-host: %s: %s\n", command.door.c_str(), std::strerror(errno));
+  hostLog("cannot start the door " + command.door + ": " + std::strerror(errno));
   sendToCaller(socket, "\r\nSorry, the game could not be started.\r\n");
   _exit(127);
 }

@@ -10,11 +10,12 @@ struct DoorCommand {
   std::string gameDir;     // its current directory, where SCORES.DAT lives
   std::string configPath;  // the node's configuration file
   CallerCharset charset = CallerCharset::Cp437;
-  bool telnet = true;  // false: the host has no telnet on the socket (a web caller)
+  int logFd = 2;           // the door's standard error: the host's log
+  bool telnet = true;      // false: the host has no telnet on the socket (a web caller)
 };
 
 // Replaces this process with the door. The socket stays open for it (the
 // drop file names its number); standard input and output go to /dev/null,
-// standard error stays the host's log. When the door cannot be started the
+// standard error to the host's log. When the door cannot be started the
 // caller is told so and the process ends with code 127.
 [[noreturn]] void execDoor(const DoorCommand& command, int socket);

@@ -1,10 +1,10 @@
-// The telnet game host: listens on a TCP port, asks each caller for a name,
+// The game host: listens on a TCP port (and, through the web listener, for
+// browsers), asks each caller for a name,
 // writes a DOOR32.SYS into a node directory of its own and starts one door
 // per caller on that connection. All doors run in one game directory and
 // share SCORES.DAT.
 #include "gamehost/game_host.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -13,70 +13,121 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "base/monotonic_clock.h"
 #include "gamehost/caller_name.h"
 #include "gamehost/door_launch.h"
+#include "gamehost/host_log.h"
 #include "gamehost/node_files.h"
+#include "gamehost/node_table.h"
+#include "host/lines/caller_charset.h"
 
 namespace {
 
-constexpr int kPollMs = 500;
-constexpr int kShutdownWaitMs = 5000;
+// After the host is told to stop: when a door still running is hung up
+// again (a door whose exit procedure pauses after its farewell ends that
+// pause at once), and when the doors left are killed.
+constexpr int kSecondHangUpMs = 700;
+constexpr int kStopGraceMs = 1500;
+// Then how long the web listener has to pass the doors' last bytes to the
+// browsers.
+constexpr int kWebFlushMs = 300;
 
-volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t stopSignal = 0;
+int wakeWrite = -1;  // a byte here wakes the main loop: a signal came
+int wakeRead = -1;
 
-void requestStop(int) { stopRequested = 1; }
+void wake() {
+  const int saved = errno;
+  char byte = 1;
+  (void)!write(wakeWrite, &byte, 1);
+  errno = saved;
+}
+void noteStop(int signal) {
+  stopSignal = signal;
+  wake();
+}
+void noteChild(int) { wake(); }
+
+void installSignals() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) wakeRead = fds[0], wakeWrite = fds[1];
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = noteStop;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = noteChild;
+  action.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+struct Ready {
+  bool telnet = false;
+  bool web = false;
+};
+
+// Waits up to timeoutMs (-1: no limit) for a signal or a caller at one of
+// the listeners (-1: none); says which listeners have callers.
+Ready waitForEvent(int listener, int webReady, int timeoutMs) {
+  pollfd fds[3] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}, {webReady, POLLIN, 0}};
+  if (poll(fds, 3, timeoutMs) <= 0) return {};
+  if (fds[0].revents & POLLIN) {
+    char drain[64];
+    while (read(wakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+  return {(fds[1].revents & POLLIN) != 0, (fds[2].revents & POLLIN) != 0};
+}
+
+std::string numericName(const sockaddr* address, socklen_t length, std::string& port) {
+  char host[NI_MAXHOST] = "?", service[NI_MAXSERV] = "?";
+  getnameinfo(address, length, host, sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
+  port = service;
+  return host;
+}
+
+std::string withPort(const std::string& host, const std::string& port) {
+  return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+}
 
 std::string boundAddress(int listener) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  char host[NI_MAXHOST], port[NI_MAXSERV];
-  getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
-              NI_NUMERICHOST | NI_NUMERICSERV);
-  return std::string(host) + ":" + port;
+  std::string port;
+  std::string host = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
+  return withPort(host, port);
 }
 
-void installSignals() {
-  struct sigaction stop {};
-  stop.sa_handler = requestStop;
-  sigaction(SIGINT, &stop, nullptr);
-  sigaction(SIGTERM, &stop, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+std::string nodeLabel(int node) { return "node " + std::to_string(node); }
+
+std::string inUtf8(const std::string& cp437) {
+  std::string text;
+  for (unsigned char c : cp437) {
+    uint8_t bytes[4];
+    int n = callerEncodeUtf8(c, bytes);
+    text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+  }
+  return text;
 }
 
-// The doors running, by node (index 0 unused): their process or 0.
-struct NodeTable {
-  std::vector<pid_t> doors;
-  explicit NodeTable(int nodes) : doors(static_cast<size_t>(nodes) + 1, 0) {}
-
-  int freeNode() const {
-    for (size_t node = 1; node < doors.size(); ++node)
-      if (doors[node] == 0) return static_cast<int>(node);
-    return 0;
+std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
+  switch (end) {
+    case CallerAnswer::End::Silent:
+      return "refused: sent nothing within " + std::to_string(greeting.silenceMs / 1000) + " s" +
+             (greeting.telnet ? " (a telnet client that never answers)" : "");
+    case CallerAnswer::End::NoNameInTime:
+      return "refused: gave no name within " + std::to_string(greeting.timeoutMs / 1000) + " s";
+    default:
+      return "hung up before giving a name";
   }
-  bool anyRunning() const {
-    for (size_t node = 1; node < doors.size(); ++node)
-      if (doors[node] != 0) return true;
-    return false;
-  }
-  void reap() {
-    for (size_t node = 1; node < doors.size(); ++node) {
-      if (doors[node] != 0 && waitpid(doors[node], nullptr, WNOHANG) == doors[node]) {
-        std::fprintf(stderr, "parrotone-host: node %zu is free\n", node);
-        doors[node] = 0;
-      }
-    }
-  }
-  void hangUpAll() {
-    for (size_t node = 1; node < doors.size(); ++node)
-      if (doors[node] != 0) kill(doors[node], SIGHUP);
-  }
-};
+}
 
 // How a caller reached the host. A web caller's bytes cross the socket as
 // they are, in CP437: the page decodes them.
@@ -84,34 +135,29 @@ enum class CallerKind { Telnet, Web };
 
 const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" : "telnet"; }
 
-std::string peerAddress(int socket) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  char host[NI_MAXHOST] = "?";
-  if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-  return host;
-}
-
 // In the call's own process: the greeting, the node's files, the door.
-[[noreturn]] void serveCall(const HostSettings& settings, int socket, int node, CallerKind kind) {
+[[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
   const bool web = kind == CallerKind::Web;
   const CallerCharset charset = web ? CallerCharset::Cp437 : settings.charset;
   GreetingSettings greeting{node, settings.nodes, charset};
+  greeting.silenceMs = settings.silenceSeconds * 1000;
   greeting.telnet = !web;
-  std::string name = askCallerName(socket, greeting);
-  if (name.empty()) _exit(0);
+  CallerAnswer answer = askCallerName(state.socket, greeting);
+  if (answer.end != CallerAnswer::End::Named) {
+    hostLog(nodeLabel(node) + ": " + state.peer + " " + whyNoName(answer.end, greeting));
+    _exit(0);
+  }
   NodeSite site{settings.gameDir, settings.bbsName, settings.sysopName};
-  NodeCall call{node, socket, name, settings.minutes};
+  NodeCall call{node, state.socket, answer.name, settings.minutes};
   std::string error;
   std::string config = writeNodeFiles(site, call, error);
   if (config.empty()) {
-    std::fprintf(stderr, "parrotone-host: node %d: %s\n", node, error.c_str());
-    sendToCaller(socket, "\r\nSorry, the game could not be started.\r\n");
+    hostLog(nodeLabel(node) + ": " + error);
+    sendToCaller(state.socket, "\r\nSorry, the game could not be started.\r\n");
     _exit(1);
   }
-  std::fprintf(stderr, "parrotone-host: node %d: %s plays\n", node, name.c_str());
-  execDoor(DoorCommand{settings.door, settings.gameDir, config, charset, !web}, socket);
+  hostLog(nodeLabel(node) + ": " + state.peer + " plays as \"" + inUtf8(answer.name) + "\"");
+  execDoor(DoorCommand{settings.door, settings.gameDir, config, charset, hostLogDescriptor(), !web}, state.socket);
 }
 
 // Keeps the caller's socket clear of standard input, output and error,
@@ -123,51 +169,161 @@ int aboveStandardDescriptors(int fd) {
   return moved;
 }
 
-// Hands a caller's socket to a door on a free node, the same for every kind
-// of caller.
-void handOver(const HostSettings& settings, NodeTable& table, int socket, CallerKind kind, const std::string& peer) {
-  socket = aboveStandardDescriptors(socket);
-  if (socket < 0) return;
-  table.reap();
-  int node = table.freeNode();
-  if (node == 0) {
-    sendToCaller(socket, "\r\nSorry, all nodes are busy. Please call again later.\r\n");
-    close(socket);
-    return;
-  }
-  std::fprintf(stderr, "parrotone-host: node %d: %s caller from %s\n", node, kindName(kind), peer.c_str());
-  pid_t pid = fork();
-  if (pid == 0) {
-    // The listeners and the other callers' sockets stay with the host.
-    close_range(STDERR_FILENO + 1, static_cast<unsigned>(socket) - 1, 0);
-    close_range(static_cast<unsigned>(socket) + 1, ~0U, 0);
-    setsid();  // the terminal's Ctrl-C is the host's, not the doors'
-    serveCall(settings, socket, node, kind);
-  }
-  if (pid > 0) table.doors[static_cast<size_t>(node)] = pid;
+// Why this caller cannot have a node, or empty.
+std::string refusal(const HostSettings& settings, const NodeTable& table, const std::string& address) {
+  if (table.callsFrom(address) >= settings.perAddress)
+    return "too many connections from " + address + " (" + std::to_string(settings.perAddress) + " at once)";
+  if (table.freeNode() == 0) return "all " + std::to_string(table.nodes()) + " nodes are busy";
+  return {};
+}
+
+void refuse(int socket, CallerKind kind, const std::string& peer, const std::string& reason) {
+  hostLog(std::string(kindName(kind)) + " connection from " + peer + " refused: " + reason);
+  const bool busy = reason.rfind("all ", 0) == 0;
+  sendToCaller(socket, busy ? "\r\nSorry, all nodes are busy. Please call again later.\r\n"
+                            : "\r\nSorry, too many connections from your address. Please call again later.\r\n");
   close(socket);
 }
 
-void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
-  int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (socket >= 0) handOver(settings, table, socket, CallerKind::Telnet, peerAddress(socket));
+// Closes every descriptor above standard error but the two kept (which may
+// be the same, or standard error itself).
+void closeAllBut(int keep, int alsoKeep) {
+  unsigned next = STDERR_FILENO + 1;
+  for (int fd : {std::min(keep, alsoKeep), std::max(keep, alsoKeep)}) {
+    if (fd < static_cast<int>(next)) continue;
+    if (fd > static_cast<int>(next)) close_range(next, static_cast<unsigned>(fd) - 1, 0);
+    next = static_cast<unsigned>(fd) + 1;
+  }
+  close_range(next, ~0U, 0);
 }
 
+// In a call's process, right after fork: nothing of the host's but the
+// caller's own socket and the log (the listeners, the web listener's
+// descriptors and the other callers' sockets stay with the host).
+void leaveHost(int socket) {
+  closeAllBut(socket, hostLogDescriptor());
+  for (int signal : {SIGINT, SIGTERM, SIGCHLD}) ::signal(signal, SIG_DFL);
+  setsid();  // the terminal's Ctrl-C is the host's, not the doors'
+}
+
+// Gives a caller's socket a free node and a process of its own, the same
+// for every kind of caller; state holds the caller's address.
+void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallState state, CallerKind kind) {
+  socket = aboveStandardDescriptors(socket);
+  if (socket < 0) return;
+  if (std::string reason = refusal(settings, table, state.address); !reason.empty()) {
+    refuse(socket, kind, state.peer, reason);
+    return;
+  }
+  const int node = table.freeNode();
+  state.socket = socket;
+  state.sinceMs = monotonicMs();
+  hostLog(nodeLabel(node) + ": " + kindName(kind) + " connection from " + state.peer);
+  pid_t pid = fork();
+  if (pid == 0) {
+    leaveHost(socket);
+    serveCall(settings, state, node, kind);
+  }
+  if (pid < 0) {
+    hostLog(nodeLabel(node) + ": cannot start the call: " + std::strerror(errno));
+    close(socket);
+    return;
+  }
+  state.process = pid;
+  table.at(node) = state;
+}
+
+void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  int socket = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  if (socket < 0) return;
+  NodeCallState state;
+  std::string port;
+  state.address = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
+  state.peer = withPort(state.address, port);
+  admit(settings, table, socket, state, CallerKind::Telnet);
+}
+
+// The web listener's callers and its log lines, which the host writes.
 void takeWebCallers(const HostSettings& settings, WebListener& web, NodeTable& table) {
   WebListener::Waiting waiting = web.takeWaiting();
-  for (const std::string& line : waiting.logLines) std::fprintf(stderr, "parrotone-host: %s\n", line.c_str());
-  for (const WebListener::Caller& caller : waiting.callers)
-    handOver(settings, table, caller.socket, CallerKind::Web, caller.peer);
+  for (const std::string& line : waiting.logLines) hostLog(line);
+  for (const WebListener::Caller& caller : waiting.callers) {
+    NodeCallState state;
+    state.address = caller.address;
+    state.peer = caller.peer;
+    admit(settings, table, caller.socket, state, CallerKind::Web);
+  }
 }
 
-void stopDoors(NodeTable& table) {
-  table.hangUpAll();
-  for (int waited = 0; table.anyRunning() && waited < kShutdownWaitMs; waited += 100) {
-    usleep(100 * 1000);
-    table.reap();
+std::string endOf(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("killed by SIG") + sigabbrev_np(WTERMSIG(status));
+  return "ended";
+}
+
+std::string minutesSince(int64_t sinceMs) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(monotonicMs() - sinceMs) / 60000.0);
+  return text;
+}
+
+// Frees the nodes whose call has ended: the host's copy of the socket
+// goes, so the caller is hung up.
+void reapEnded(NodeTable& table, int options = WNOHANG) {
+  int status = 0;
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, options)) > 0) {
+    const int node = table.nodeOf(pid);
+    if (node == 0) continue;
+    NodeCallState& call = table.at(node);
+    hostLog(nodeLabel(node) + ": call from " + call.peer + " ended, " + endOf(status) + ", " +
+            minutesSince(call.sinceMs) + " minutes online");
+    close(call.socket);
+    call = NodeCallState{};
+    if (table.busyNodes() == 0) return;
   }
-  for (pid_t pid : table.doors)
-    if (pid != 0) kill(pid, SIGKILL);
+}
+
+void sendWithoutWaiting(int socket, const std::string& text) {
+  (void)!send(socket, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void hangUpCalls(NodeTable& table) {
+  for (int node = 1; node <= table.nodes(); ++node)
+    if (table.at(node).process != 0) kill(table.at(node).process, SIGHUP);
+}
+
+// Reaps the calls that end until the deadline or until none is left.
+void reapUntil(NodeTable& table, int64_t deadline) {
+  for (int64_t left; table.busyNodes() > 0 && (left = deadline - monotonicMs()) > 0;) {
+    waitForEvent(-1, -1, static_cast<int>(left));
+    reapEnded(table);
+  }
+}
+
+// Tells each caller, hangs up each door (the door ends through its exit
+// procedure) and gives them kStopGraceMs before the rest are killed.
+void stopCalls(NodeTable& table) {
+  hostLog(std::string("stopping on SIG") + sigabbrev_np(stopSignal) + ": " + std::to_string(table.busyNodes()) +
+          " calls to end");
+  for (int node = 1; node <= table.nodes(); ++node) {
+    NodeCallState& call = table.at(node);
+    if (call.process == 0) continue;
+    sendWithoutWaiting(call.socket, "\r\n\r\nThe game host is closing. Goodbye.\r\n");
+  }
+  const int64_t start = monotonicMs();
+  hangUpCalls(table);
+  reapUntil(table, start + kSecondHangUpMs);
+  hangUpCalls(table);
+  reapUntil(table, start + kStopGraceMs);
+  for (int node = 1; node <= table.nodes(); ++node) {
+    if (table.at(node).process == 0) continue;
+    hostLog(nodeLabel(node) + ": the call did not end in time");
+    kill(table.at(node).process, SIGKILL);
+  }
+  while (table.busyNodes() > 0) reapEnded(table, 0);
 }
 
 }  // namespace
@@ -189,7 +345,7 @@ int listenForCallers(const HostSettings& settings, std::string& error) {
     int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
     int on = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (fd >= 0 && bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && listen(fd, 16) == 0) {
+    if (fd >= 0 && bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0) {
       listener = fd;
     } else {
       why = std::strerror(errno);
@@ -203,20 +359,21 @@ int listenForCallers(const HostSettings& settings, std::string& error) {
 
 int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
   installSignals();
-  std::printf("parrotone-host: listening on %s (nodes: %d, game directory: %s)\n",
-              boundAddress(listener).c_str(), settings.nodes, settings.gameDir.c_str());
-  if (web) std::printf("parrotone-host: web page on %s\n", web->pageUrl().c_str());
-  std::fflush(stdout);
+  hostLog("listening on " + boundAddress(listener) + " (nodes: " + std::to_string(settings.nodes) +
+          ", per address: " + std::to_string(settings.perAddress) + ", game directory: " + settings.gameDir + ")");
+  if (web) hostLog("web page on " + web->pageUrl());
   NodeTable table(settings.nodes);
-  while (!stopRequested) {
-    table.reap();
-    pollfd p[2] = {{listener, POLLIN, 0}, {web ? web->readyFd() : -1, POLLIN, 0}};
-    if (poll(p, 2, kPollMs) <= 0) continue;
-    if (p[0].revents & POLLIN) takeCall(settings, listener, table);
-    if (p[1].revents & POLLIN) takeWebCallers(settings, *web, table);
+  while (!stopSignal) {
+    const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, -1);
+    reapEnded(table);
+    if (stopSignal) break;
+    if (ready.telnet) takeCall(settings, listener, table);
+    if (ready.web) takeWebCallers(settings, *web, table);
   }
   close(listener);
-  if (web) web->stop();
-  stopDoors(table);
+  if (web) web->closeListener();
+  stopCalls(table);
+  if (web) web->stop(kWebFlushMs);
+  hostLog("stopped");
   return 0;
 }

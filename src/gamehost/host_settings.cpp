@@ -11,8 +11,10 @@
 
 namespace {
 
-constexpr int kMaxNodes = 99;
+constexpr int kMaxNodes = 32767;  // the door record's node number is 16-bit
 constexpr int kMaxMinutes = 1440;
+constexpr int kMaxSilenceSeconds = 600;
+constexpr int kMaxPerAddress = 99;
 constexpr size_t kMaxGameDirLength = 200;  // the door's paths hold 255 characters
 constexpr size_t kMaxSiteTextLength = 60;
 
@@ -56,7 +58,7 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
          if (!host.empty()) settings.address = host;
          return {};
        }},
-      numberOption("--nodes", "N", "callers who can play at once, 1-99 (default 4)", 1, kMaxNodes, settings.nodes),
+      numberOption("--nodes", "N", "callers who can play at once, 1-32767 (default 4)", 1, kMaxNodes, settings.nodes),
       pathOption("--door", "PATH", "the door program (default: parrotone beside this program)", settings.door),
       pathOption("--dir", "DIR", "the game directory: SCORES.DAT and nodes/ (default: .)", settings.gameDir),
       {"--charset", "cp437|utf8", "what the callers' terminals speak (default cp437)",
@@ -66,8 +68,15 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
       textOption("--bbs-name", "TEXT", "the BBS name the door shows (default Parrotone)", settings.bbsName),
       textOption("--sysop", "TEXT", "the sysop name the door shows (default Sysop)", settings.sysopName),
       numberOption("--minutes", "N", "each caller's time limit (default 60)", 1, kMaxMinutes, settings.minutes),
+      numberOption("--per-address", "N", "connections at once from one address, 1-99 (default 2)", 1, kMaxPerAddress,
+                   settings.perAddress),
+      numberOption("--silence-limit", "SECONDS",
+                   "hang up on a caller who sends nothing at all (not even\na telnet answer) for this long, 1-600 (default 30)",
+                   1, kMaxSilenceSeconds, settings.silenceSeconds),
+      pathOption("--log", "FILE", "append the log to FILE instead of standard error (-)", settings.logPath),
   };
   for (OptionSpec& option : webOptions(settings.web)) table.push_back(std::move(option));
+  table.push_back({"--version", "", "show the program's name and version", nullptr});
   table.push_back({"--help", "", "show this text", nullptr});
   return table;
 }

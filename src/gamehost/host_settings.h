@@ -17,6 +17,9 @@ struct HostSettings {
   std::string bbsName = "Parrotone";
   std::string sysopName = "Sysop";
   int minutes = 60;
+  std::string logPath = "-";  // "-": standard error
+  int perAddress = 2;         // connections at once from one address
+  int silenceSeconds = 30;    // for a caller's first byte
   WebSettings web;
 };
 

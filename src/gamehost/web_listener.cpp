@@ -54,10 +54,16 @@ std::string header(lws* wsi, lws_token_indexes token) {
   return text;
 }
 
-std::string peerOf(lws* wsi) {
-  char peer[64] = "?";
-  lws_get_peer_simple(wsi, peer, sizeof peer);
-  return peer;
+// The browser's address, and with its port as the host's log writes it.
+void peerOf(lws* wsi, std::string& address, std::string& peer) {
+  sockaddr_storage from{};
+  socklen_t length = sizeof from;
+  char host[NI_MAXHOST] = "?", port[NI_MAXSERV] = "?";
+  if (getpeername(lws_get_socket_fd(wsi), reinterpret_cast<sockaddr*>(&from), &length) == 0)
+    getnameinfo(reinterpret_cast<sockaddr*>(&from), length, host, sizeof host, port, sizeof port,
+                NI_NUMERICHOST | NI_NUMERICSERV);
+  address = host;
+  peer = (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + port;
 }
 
 void quietLog(int, const char*) {}
@@ -75,6 +81,9 @@ struct WebListener::Impl {
   lws_protocols protocols[4]{};
   std::thread thread;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listenerClosing{false};
+  lws* listening = nullptr;     // the listener's connection, until it closes
+  std::atomic<int> liveCalls{0};  // WebCalls not yet deleted
 
   std::mutex mutex;  // guards what waits for the host, and the ready pipe
   std::vector<Caller> callers;
@@ -118,8 +127,9 @@ struct WebListener::Impl {
     const std::string origin = header(wsi, WSI_TOKEN_ORIGIN);
     if (header(wsi, WSI_TOKEN_GET_URI) != "/ws") return false;
     if (originAllowed(origin, header(wsi, WSI_TOKEN_HOST), settings.origins)) return true;
-    log("refused a web caller from " + peerOf(wsi) + ": Origin \"" + printableHeader(origin) +
-        "\" is not the page's own");
+    std::string address, peer;
+    peerOf(wsi, address, peer);
+    log("web connection from " + peer + " refused: Origin \"" + printableHeader(origin) + "\" is not the page's own");
     return false;
   }
 
@@ -146,7 +156,10 @@ struct WebListener::Impl {
       return false;
     }
     slot = call;
-    handToHost({pair[1], peerOf(wsi)});
+    ++liveCalls;
+    Caller caller{pair[1], {}, {}};
+    peerOf(wsi, caller.address, caller.peer);
+    handToHost(std::move(caller));
     return true;
   }
 
@@ -201,7 +214,12 @@ struct WebListener::Impl {
     if (call->door)
       lws_set_timeout(call->door, PENDING_TIMEOUT_KILLED_BY_PARENT, LWS_TO_KILL_ASYNC);  // the door hangs up
     else
-      delete call;
+      endCall(call);
+  }
+
+  void endCall(WebCall* call) {
+    delete call;
+    --liveCalls;
   }
 
   // --- the door side ------------------------------------------------------
@@ -244,7 +262,7 @@ struct WebListener::Impl {
     if (call->browser)
       lws_callback_on_writable(call->browser);
     else
-      delete call;
+      endCall(call);
   }
 
   // --- the callbacks ------------------------------------------------------
@@ -293,8 +311,9 @@ struct WebListener::Impl {
   // The listening socket: each connection becomes an HTTP connection of
   // the vhost, which serves the page or upgrades to /ws.
   static int onListen(lws* wsi, lws_callback_reasons reason, void*, void*, size_t) {
-    if (reason != LWS_CALLBACK_RAW_RX_FILE) return 0;
     Impl& impl = of(wsi);
+    if (reason == LWS_CALLBACK_RAW_CLOSE_FILE && wsi == impl.listening) impl.listening = nullptr;
+    if (reason != LWS_CALLBACK_RAW_RX_FILE) return 0;
     const int socket = accept4(impl.listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket >= 0) lws_adopt_socket_vhost(impl.vhost, socket);
     return 0;
@@ -324,7 +343,8 @@ struct WebListener::Impl {
     vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
     lws_sock_file_fd_type fd;
     fd.filefd = listener;
-    if (!vhost || !lws_adopt_descriptor_vhost(vhost, LWS_ADOPT_RAW_FILE_DESC, fd, kListenProtocol, nullptr)) {
+    if (vhost) listening = lws_adopt_descriptor_vhost(vhost, LWS_ADOPT_RAW_FILE_DESC, fd, kListenProtocol, nullptr);
+    if (!listening) {
       error = "web listener: the WebSocket library could not start";
       return false;
     }
@@ -332,7 +352,13 @@ struct WebListener::Impl {
   }
 
   void serve() {
-    while (!stopping) lws_service(context, 0);
+    while (!stopping) {
+      if (listenerClosing && listening) {
+        lws_set_timeout(listening, PENDING_TIMEOUT_KILLED_BY_PARENT, LWS_TO_KILL_SYNC);  // closes the socket
+        listening = nullptr;
+      }
+      lws_service(context, 0);
+    }
   }
 };
 
@@ -376,8 +402,17 @@ WebListener::Waiting WebListener::takeWaiting() {
   return waiting;
 }
 
-void WebListener::stop() {
+void WebListener::closeListener() {
+  if (!impl_ || !impl_->context) return;
+  impl_->listenerClosing = true;
+  lws_cancel_service(impl_->context);
+}
+
+void WebListener::stop(int flushMs) {
   if (!impl_) return;
+  closeListener();
+  for (int waited = 0; impl_->thread.joinable() && impl_->liveCalls > 0 && waited < flushMs; waited += 10)
+    usleep(10 * 1000);
   impl_->stopping = true;
   if (impl_->context) lws_cancel_service(impl_->context);
   if (impl_->thread.joinable()) impl_->thread.join();

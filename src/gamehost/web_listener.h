@@ -15,8 +15,9 @@
 class WebListener {
  public:
   struct Caller {
-    int socket = -1;   // the door's end, close-on-exec
-    std::string peer;  // the browser's address
+    int socket = -1;      // the door's end, close-on-exec
+    std::string address;  // the browser's address, without the port
+    std::string peer;     // address and port, for the log
   };
 
   WebListener();
@@ -37,8 +38,11 @@ class WebListener {
     std::vector<std::string> logLines;
   };
   Waiting takeWaiting();
-  // Hangs up every web caller and stops the thread.
-  void stop();
+  // Takes no more connections; the calls already open go on.
+  void closeListener();
+  // Gives the calls up to flushMs to pass on what their doors last sent and
+  // end, then hangs up the rest and stops the thread.
+  void stop(int flushMs = 0);
 
  private:
   struct Impl;

@@ -19,6 +19,7 @@ bool connectComToSocket(int port, int32_t handle) {
   std::string error;
   std::unique_ptr<Line> line = makeFdLine(handle, hostOptions.lineSettings(), error);
   if (!line) return false;
+  line->label = "DOOR32.SYS socket " + std::to_string(handle);
   serialPortConnect(port, std::move(line));
   return true;
 }

@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include "base/program_version.h"
+
 HostOptions hostOptions;
 
 namespace {
@@ -24,6 +26,19 @@ OptionSpec comOption(int port, HostOptions& options, const char* help) {
           }};
 }
 
+// A directory the door's 255-character paths can take, with the drop
+// file's name after it; a line of text. A trailing "/" goes, since the door
+// puts its own separator after the directory.
+std::string takeDropDir(const std::string& value, std::string& out) {
+  constexpr size_t kMaxDropDir = 200;
+  if (value.empty() || value.size() > kMaxDropDir) return "expected a directory of 1-200 characters";
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return "expected a directory without control characters";
+  out = value;
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return {};
+}
+
 // Another form of --com1's value, listed under it; it takes nothing itself.
 OptionSpec comForm(const char* form, const char* help) { return {"--com1", form, help, nullptr}; }
 
@@ -39,7 +54,9 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
               "lines, DTR and RTS go to them"),
   };
   for (int port = 2; port <= 4; ++port) table.push_back(comOption(port, options, ""));  // like --com1
-  table.push_back({"--telnet", "auto|on|off", "telnet protocol on the line; auto means on for sockets",
+  table.push_back({"--telnet", "auto|on|off",
+                   "telnet protocol on the line; auto means on for\nsockets, and on one handed over (fd:N, DOOR32.SYS)\n"
+                   "only answers the caller, as the BBS has negotiated;\non makes its own offers on any line",
                    [&options](const std::string& value) {
                      static const char* const names[] = {"auto", "on", "off"};
                      static const TelnetMode modes[] = {TelnetMode::Auto, TelnetMode::On, TelnetMode::Off};
@@ -50,16 +67,45 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
                    [&options](const std::string& value) -> std::string {
                      return parseCallerCharset(value, options.charset) ? "" : "expected cp437 or utf8";
                    }});
+  table.push_back({"--carrier", "dcd|always",
+                   "on a serial device: carrier from DCD, or up while\nthe device is open (a cable without DCD; a pty,\n"
+                   "which has no modem lines, is always so)",
+                   [&options](const std::string& value) {
+                     static const char* const names[] = {"dcd", "always"};
+                     static const CarrierSource sources[] = {CarrierSource::Dcd, CarrierSource::Always};
+                     return pickMode(value, names, sources, options.carrier, "expected dcd or always");
+                   }});
+  table.push_back({"--flow", "cts|none",
+                   "on a serial device: the CTS handshake, or none for a\ncable without CTS",
+                   [&options](const std::string& value) {
+                     static const char* const names[] = {"cts", "none"};
+                     static const FlowControl flows[] = {FlowControl::Cts, FlowControl::None};
+                     return pickMode(value, names, flows, options.flow, "expected cts or none");
+                   }});
   table.push_back({"--console", "auto|tty|none", "where the sysop screen is shown",
                    [&options](const std::string& value) {
                      static const char* const names[] = {"auto", "tty", "none"};
                      static const ConsoleMode modes[] = {ConsoleMode::Auto, ConsoleMode::Tty, ConsoleMode::None};
                      return pickMode(value, names, modes, options.console, "expected auto, tty or none");
                    }});
+  table.push_back({"--log", "FILE",
+                   "append one line per event to FILE, with an ISO 8601\ntime (nodes may share one file); - for standard\nerror",
+                   [&options](const std::string& value) -> std::string {
+                     if (value.empty()) return "expected a file name, or - for standard error";
+                     options.logFile = value;
+                     return {};
+                   }});
+  table.push_back({"--drop-dir", "DIR",
+                   "read the drop file from DIR instead of the directory\non line 2 of CONFIG: one CONFIG for every node",
+                   [&options](const std::string& value) { return takeDropDir(value, options.dropDir); }});
   return table;
 }
 
 }  // namespace
+
+std::string hostVersion() {
+  return "parrotone " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "\n";
+}
 
 CommandLine parseHostOptions(int argc, char** argv, HostOptions& options) {
   options = HostOptions{};
@@ -69,6 +115,7 @@ CommandLine parseHostOptions(int argc, char** argv, HostOptions& options) {
 std::string hostUsage() {
   HostOptions unused;
   std::vector<OptionSpec> table = hostOptionTable(unused);
+  table.push_back({"--version", "", "show the program's name and version", nullptr});
   table.push_back({"--help", "", "show this text", nullptr});
   const std::string help = optionsHelp(table);
   return "usage: parrotone [host options] CONFIG [/L | IRQ]\n"

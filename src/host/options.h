@@ -14,8 +14,12 @@ struct HostOptions {
   TelnetMode telnet = TelnetMode::Auto;
   CallerCharset charset = CallerCharset::Cp437;
   ConsoleMode console = ConsoleMode::Auto;
+  CarrierSource carrier = CarrierSource::Dcd;
+  FlowControl flow = FlowControl::Cts;
+  std::string logFile;  // --log: empty for none, "-" for standard error
+  std::string dropDir;  // stands in for the configuration's drop-file directory
 
-  LineSettings lineSettings() const { return {telnet, charset}; }
+  LineSettings lineSettings() const { return {telnet, charset, carrier, flow}; }
 };
 
 // The options the host was started with.
@@ -26,3 +30,5 @@ CommandLine parseHostOptions(int argc, char** argv, HostOptions& options);
 
 // The --help text.
 std::string hostUsage();
+// The --version text: the program's name and version.
+std::string hostVersion();

@@ -30,12 +30,19 @@ LineChoice portLine(const HostOptions& options, int port) {
   return choice;
 }
 
+int firstNamedPort(const HostOptions& options) {
+  for (int port = 1; port <= 4; ++port)
+    if (options.com[port].kind != LineChoice::Kind::Default) return port;
+  return 0;
+}
+
 std::string connectPortLines(const HostOptions& options) {
   for (int port = 1; port <= 4; ++port) {
     const LineChoice choice = portLine(options, port);
     std::string error;
     std::unique_ptr<Line> line = makeLine(choice, options.lineSettings(), error);
     if (!line) return "--com" + std::to_string(port) + "=" + choice.text + ": " + error;
+    line->label = choice.text;
     serialPortConnect(port, std::move(line));
   }
   return {};

@@ -12,3 +12,6 @@ std::string connectPortLines(const HostOptions& options);
 
 // The line a port (1-4) is connected to: its option's, or the default.
 LineChoice portLine(const HostOptions& options, int port);
+
+// The lowest port (1-4) whose line a --comN option names, or 0 when none does.
+int firstNamedPort(const HostOptions& options);

@@ -6,7 +6,8 @@
 // (the next second, the next BIOS tick), and the wait lasts until the
 // earliest such moment, so a clock-driven loop still sees every change while
 // a waiting door wakes only a few times a second. Any activity ends the idle
-// state.
+// state. Before it blocks, the lines send what the program wrote; a line
+// whose caller cannot take it all yet ends the wait when it can take more.
 #include "host/real_backend.h"
 
 #include <poll.h>
@@ -21,11 +22,12 @@
 #include "host/console/terminal_keys.h"
 #include "host/dos/signals.h"
 #include "host/pc/backend.h"
+#include "host/pc/program_waits.h"
 #include "host/pc/serial_ports.h"
 
 namespace {
 
-constexpr int kMaxWakeDescriptors = 5;  // the terminal and four lines
+constexpr int kMaxWakeDescriptors = 9;  // the terminal, and four lines each way
 constexpr int kPollsBeforeIdle = 256;
 constexpr int64_t kMsBeforeIdle = 1;
 constexpr int64_t kLongestIdleWaitMs = 1000;
@@ -103,6 +105,7 @@ class RealBackend : public Backend {
  private:
   void blockBriefly() {
     rendererFlush();
+    programWaits();
     int64_t waitMs = kLongestIdleWaitMs;
     if (wakeByMs_ >= 0) {
       const int64_t untilChange = wakeByMs_ - monotonicMs();
@@ -111,18 +114,26 @@ class RealBackend : public Backend {
     wakeByMs_ = -1;
     pollfd fds[kMaxWakeDescriptors];
     int count = 0;
-    addWake(fds, count, terminalInputFd());
-    for (int port = 1; port <= 4; ++port)
-      if (const Line* line = serialPortLine(port)) addWake(fds, count, line->wakeDescriptor());
+    addWake(fds, count, terminalInputFd(), POLLIN);
+    for (int port = 1; port <= 4; ++port) {
+      if (const Line* line = serialPortLine(port)) {
+        addWake(fds, count, line->wakeDescriptor(), POLLIN);
+        addWake(fds, count, line->sendWakeDescriptor(), POLLOUT);
+      }
+    }
     poll(fds, static_cast<nfds_t>(count), static_cast<int>(waitMs));
     ++idleWaits;
   }
 
-  static void addWake(pollfd* fds, int& count, int fd) {
+  static void addWake(pollfd* fds, int& count, int fd, short events) {
     if (fd < 0) return;
-    for (int i = 0; i < count; ++i)
-      if (fds[i].fd == fd) return;
-    fds[count++] = {fd, POLLIN, 0};
+    for (int i = 0; i < count; ++i) {
+      if (fds[i].fd == fd) {
+        fds[i].events |= events;
+        return;
+      }
+    }
+    fds[count++] = {fd, events, 0};
   }
 
   int quietPolls_ = 0;

@@ -17,11 +17,18 @@ bool sameFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool isRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 // Standard input and output carry a caller when a port's line is stdio; an
-// fd:N line carries one on N.
+// fd:N line carries one on N. A regular file (a log the sysop sends both
+// streams to) carries no caller.
 bool stderrIsCallerLine(const HostOptions& options) {
+  if (isRegularFile(STDERR_FILENO)) return false;
   for (int port = 1; port <= 4; ++port) {
     const LineChoice line = portLine(options, port);
     if (line.kind == LineChoice::Kind::Stdio &&

@@ -1,6 +1,9 @@
 // The interrupt-driven UART driver: one port, a receive ring filled by the
 // interrupt handler, polled sending with CTS handshake and XON/XOFF.
 //
+// A caller's XOFF holds each byte until XON, any other byte, loss of
+// carrier, or the end of the call by the watchdogs (serial/hold_hooks.h).
+//
 // Choices of this driver: the handler drops bytes while the ring holds 1023
 // (a full ring would otherwise read as empty); a speed above 115200 uses
 // divisor 1; with no port open (a remote call on a port outside 1-4) nothing
@@ -10,6 +13,7 @@
 
 #include "base/door_info.h"
 #include "host/pc/clock.h"
+#include "serial/hold_hooks.h"
 
 ComPort comPort;
 
@@ -76,6 +80,9 @@ struct SendBudget {
     return ticksLeft <= 0;
   }
 };
+
+// The caller has sent XOFF and nothing since, and is still there.
+bool outputHeld() { return comPort.xoffReceived && (readRegister(kModemStatus) & kCarrier); }
 
 }  // namespace
 
@@ -173,8 +180,9 @@ void comSendByte(uint8_t b) {
     while (!(readRegister(kModemStatus) & kCts))
       if (budget.spent()) return;
   }
-  if (comPort.xonXoff) {
-    while (comPort.xoffReceived && (readRegister(kModemStatus) & kCarrier)) {
+  if (comPort.xonXoff && outputHeld()) {
+    holdHooks.holdBegins();
+    while (outputHeld() && holdHooks.holdPass()) {
     }
   }
   while (!(readRegister(kLineStatus) & kThrEmpty))

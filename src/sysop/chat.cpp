@@ -4,6 +4,7 @@
 
 #include "base/door_info.h"
 #include "base/keys.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/clock.h"
 #include "host/pc/console.h"
@@ -150,7 +151,10 @@ void plainChat() {
   doorWriteLn("Chat mode entered..........");
   doorWriteLn("");
   for (;;) {
-    if (isRemoteCall() && !comCarrier()) halt(0);
+    if (isRemoteCall() && !comCarrier()) {
+      logEvent(DoorEvent::CallerHungUp);
+      halt(0);
+    }
     refreshStatusEachMinute();
     if (kbdPressed()) {
       doorSetColor(15, 0);
@@ -173,6 +177,7 @@ void plainChat() {
 
 void chatMode() {
   chatActive = true;
+  logEvent(DoorEvent::ChatEntered);
   lastRefresh = secondsOfDay();
   const int cursorX = conWhereX();
   const int cursorY = conWhereY();
@@ -184,6 +189,7 @@ void chatMode() {
   else
     plainChat();
   chatActive = false;
+  logEvent(DoorEvent::ChatLeft);
   repaintSavedScreen(chatScreen, cursorX, cursorY, fg, bg);
 }
 

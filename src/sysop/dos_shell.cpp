@@ -1,5 +1,6 @@
 #include "sysop/dos_shell.h"
 
+#include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "host/pc/bios.h"
@@ -52,7 +53,9 @@ void dosShell() {
 
   const uint8_t drive = currentDrive();
   const Str255 directory = currentDirectory();
+  logEvent(DoorEvent::ShellEntered);
   runCommandInterpreter();
+  logEvent(DoorEvent::ShellLeft);
   selectDrive(drive);
   changeDirectory(directory);
   ioCheck();

@@ -71,9 +71,6 @@ void replaySavedScreen(const uint8_t* buffer) {
 void repaintSavedScreen(const uint8_t* buffer, int cursorX, int cursorY, int fg, int bg) {
   doorSetColor(fg, bg);
   doorClearScreen();
-  // The replay has no positioning of its own, and a VT-style terminal keeps
-  // its cursor where it was on ESC [2J.
-  doorGotoXY(1, 1);
   replaySavedScreen(buffer);
   doorSetColor(fg, bg);
   doorWrite(" \b");

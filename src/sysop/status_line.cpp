@@ -7,6 +7,7 @@
 #include "host/pc/console.h"
 #include "host/pc/video.h"
 #include "term/call_time.h"
+#include "term/outside_text.h"
 #include "term/text_helpers.h"
 
 bool statusBarOn = true;
@@ -46,9 +47,40 @@ void writeCentredAt(int centre, int row, const Str255& text) {
   writeAt(centre - text.length() / 2, row, text);
 }
 
+// The caller's name came from outside: its colour codes colour it on the
+// bar, and it ends with the bar's row, which it must not wrap or scroll.
+class BarNameSink : public OutsideTextSink {
+ public:
+  explicit BarNameSink(int room) : room_(room) {}
+  void setColour(const ColourCode& code) override {
+    if (code.background)
+      conAttr = static_cast<uint8_t>((conAttr & 0x8F) | code.colour << 4);
+    else
+      conAttr = static_cast<uint8_t>((conAttr & 0xF0) | code.colour);
+  }
+  int show(const Str255& text, int pos) override {
+    if (room_ > 0) {
+      conWriteChar(shownCharacter(text[pos]));
+      --room_;
+    }
+    return pos;
+  }
+
+ private:
+  int room_;
+};
+
+void writeNameAt(int column, int row, const Str255& name) {
+  conGotoXY(column, row);
+  BarNameSink sink(80 - column + 1);
+  writeOutsideTextTo(name, sink);
+  conAttr = kBarAttribute;
+  conWrite(" ");
+}
+
 void drawInformationPage() {
   int16_t used = minutesUsed();
-  writeAt(2, 1, doorInfo.userName + " ");
+  writeNameAt(2, 1, doorInfo.userName);
   writeCentredAt(40, 1, doorInfo.programId);
   writeAt(66, 1, "Time On  : ");
   writeTimeFieldAt(1, used);

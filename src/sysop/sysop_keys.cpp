@@ -6,6 +6,7 @@
 
 #include "base/door_info.h"
 #include "base/keys.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/keyboard.h"
 #include "sysop/chat.h"
@@ -34,6 +35,7 @@ void hotKey(char scanCode) {
       changeMinutes(5);
       break;
     case scan::kF9:
+      logEvent(DoorEvent::SysopEnded);
       halt(0);
     case scan::kF10:
       if (!chatActive) chatMode();

@@ -8,6 +8,7 @@
 #include "host/pc/clock.h"
 #include "term/bad_words.h"
 #include "term/key_input.h"
+#include "term/outside_text.h"
 #include "term/output.h"
 
 int16_t codedForeground = 0;
@@ -16,10 +17,12 @@ int16_t codedBackground = 0;
 namespace {
 
 constexpr char kAccent = '`';
+constexpr char kClearToken = '*';
 
-// Macro fields are coded text themselves, one level deep: a macro inside a
-// field writes its own field as plain text. Fields that name themselves or
-// each other so still end, and a field of macros writes a bounded amount.
+// The sysop's fields (the BBS's and the sysop's name) are coded text
+// themselves, one level deep: a macro inside one writes its own field as
+// plain text. Fields that name themselves or each other so still end, and a
+// field of macros writes a bounded amount.
 constexpr int kMacroDepthLimit = 1;
 
 void setForeground(int colour) {
@@ -32,21 +35,11 @@ void setBackground(int colour) {
   codedBackground = static_cast<int16_t>(colour);
 }
 
-struct OneCharacterCode {
-  char token;
-  int foreground;  // -1: the screen clear
-};
-
-constexpr OneCharacterCode kOneCharacterCodes[] = {
-    {'1', 1},  {'2', 2},  {'3', 3},  {'4', 4},  {'5', 5},  {'6', 6},
-    {'7', 7},  {'8', 8},  {'9', 9},  {'0', 10}, {'!', 11}, {'@', 12},
-    {'#', 13}, {'$', 14}, {'%', 15}, {'^', 0},  {'*', -1},
-};
-
-const OneCharacterCode* findOneCharacterCode(char token) {
-  for (const OneCharacterCode& code : kOneCharacterCodes)
-    if (code.token == token) return &code;
-  return nullptr;
+void applyColourCode(const ColourCode& code) {
+  if (code.background)
+    setBackground(code.colour);
+  else
+    setForeground(code.colour);
 }
 
 void writeField(const Str255& field, int depth);
@@ -56,12 +49,13 @@ struct TwoLetterCode {
   void (*action)(int depth);
 };
 
-// Caller fields write their own code when empty; the BBS's never do.
-void callerMacro(const char* code, const Str255& field, int depth) {
+// Caller fields write their own code when empty; the BBS's never do. They
+// came from outside: only their colour codes act.
+void callerMacro(const char* code, const Str255& field) {
   if (field.empty())
     doorWrite(Str255::ofChar(kAccent) + code);
   else
-    writeField(field, depth);
+    writeOutsideText(trimTrailing(field));
 }
 
 void writeTime() {
@@ -75,19 +69,11 @@ void writeDate() {
 }
 
 constexpr TwoLetterCode kTwoLetterCodes[] = {
-    {"B0", [](int) { setBackground(0); }},
-    {"B1", [](int) { setBackground(1); }},
-    {"B2", [](int) { setBackground(2); }},
-    {"B3", [](int) { setBackground(3); }},
-    {"B4", [](int) { setBackground(4); }},
-    {"B5", [](int) { setBackground(5); }},
-    {"B6", [](int) { setBackground(6); }},
-    {"B7", [](int) { setBackground(7); }},
-    {"CF", [](int depth) { callerMacro("CF", doorInfo.location, depth); }},
-    {"PN", [](int depth) { callerMacro("PN", doorInfo.phone, depth); }},
-    {"UN", [](int depth) { callerMacro("UN", doorInfo.userName, depth); }},
-    {"UA", [](int depth) { callerMacro("UA", doorInfo.alias, depth); }},
-    {"UF", [](int depth) { callerMacro("UF", doorInfo.firstName, depth); }},
+    {"CF", [](int) { callerMacro("CF", doorInfo.location); }},
+    {"PN", [](int) { callerMacro("PN", doorInfo.phone); }},
+    {"UN", [](int) { callerMacro("UN", doorInfo.userName); }},
+    {"UA", [](int) { callerMacro("UA", doorInfo.alias); }},
+    {"UF", [](int) { callerMacro("UF", doorInfo.firstName); }},
     {"SN", [](int depth) { writeField(doorInfo.sysopName, depth); }},
     {"BN", [](int depth) { writeField(doorInfo.bbsName, depth); }},
     {"PA", [](int) { doorReadKey(); }},
@@ -121,16 +107,16 @@ void writePlain(const Str255& text) {
 // Carries out the code whose accent is at pos, or writes the accent alone
 // when none starts there; returns the position of the code's last character.
 int writeCodeAt(const Str255& text, int pos, int depth) {
-  const Str255 t1 = upperCase(text.substr(pos + 1, 1));
-  const Str255 t2 = upperCase(text.substr(pos + 1, 2));
-  if (const OneCharacterCode* code = t1.empty() ? nullptr : findOneCharacterCode(t1[0])) {
-    if (code->foreground < 0)
-      doorClearScreen();
-    else
-      setForeground(code->foreground);
+  const ColourCode colour = colourCodeAt(text, pos);
+  if (colour.length > 0) {
+    applyColourCode(colour);
+    return pos + colour.length - 1;
+  }
+  if (text[pos + 1] == kClearToken) {
+    doorClearScreen();
     return pos + 1;
   }
-  if (const TwoLetterCode* code = findTwoLetterCode(t2)) {
+  if (const TwoLetterCode* code = findTwoLetterCode(upperCase(text.substr(pos + 1, 2)))) {
     code->action(depth);
     return pos + 2;
   }
@@ -153,6 +139,30 @@ void writeField(const Str255& field, int depth) {
 }  // namespace
 
 void writeCoded(const Str255& text) { writeCodedAt(text, 0); }
+
+namespace {
+
+// Outside text on both screens: its colour codes set the coded colours, its
+// characters pass the word masking.
+class DoorSink : public OutsideTextSink {
+ public:
+  void setColour(const ColourCode& code) override { applyColourCode(code); }
+  int show(const Str255& text, int pos) override {
+    const char shown = shownCharacter(text[pos]);
+    if (shown != text[pos]) {
+      doorWrite(Str255::ofChar(shown));
+      return pos;
+    }
+    return writePlainAt(text, pos);
+  }
+};
+
+}  // namespace
+
+void writeOutsideText(const Str255& text) {
+  DoorSink sink;
+  writeOutsideTextTo(text, sink);
+}
 
 void writeCodedLn(const Str255& text) {
   writeCoded(text);

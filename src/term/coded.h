@@ -11,6 +11,9 @@ extern int16_t codedBackground;
 
 void writeCoded(const Str255& text);
 void writeCodedLn(const Str255& text);
+// Text that came from outside (term/outside_text.h): only its colour codes
+// act, and the coded colours follow them.
+void writeOutsideText(const Str255& text);
 void pausePrompt();
 Str255 intToStr(int32_t value);
 Str255 trimTrailing(const Str255& text);

@@ -6,6 +6,7 @@
 
 #include "base/door_info.h"
 #include "base/keys.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/clock.h"
 #include "host/pc/keyboard.h"
@@ -58,7 +59,10 @@ int16_t waitRemoteByte(int16_t seconds) {
   uint16_t lastTick = clockTicks();
   int32_t ticksLeft = kTicksPerSecond * seconds;
   for (;;) {
-    if (!comCarrier()) halt(0);
+    if (!comCarrier()) {
+      logEvent(DoorEvent::CallerHungUp);
+      halt(0);
+    }
     if (comCharReady()) return comReadByte();
     if (clockTicks() != lastTick) {
       --ticksLeft;

@@ -1,6 +1,7 @@
 #include "term/key_watch.h"
 
 #include "base/door_info.h"
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/clock.h"
 #include "serial/com_port.h"
@@ -30,14 +31,22 @@ void keyWatchStart(KeyWatch& watch) {
 }
 
 void keyWatchCarrier() {
-  if (isRemoteCall() && !comCarrier()) endCall("Loss of Carrier Detected!  Returning to BBS!", false);
+  if (!isRemoteCall() || comCarrier()) return;
+  logEvent(DoorEvent::CallerHungUp);
+  endCall("Loss of Carrier Detected!  Returning to BBS!", false);
 }
 
 void keyWatchCheck(KeyWatch& watch) {
   if (secondsSince(watch.periodStart) > kPeriodSeconds) {
     sysopHooks.statusLine(false);
     watch.periodStart = secondsOfDay();
-    if (++watch.idlePeriods == kIdlePeriodsAllowed) endCall("Keyboard input time has expired!", true);
+    if (++watch.idlePeriods == kIdlePeriodsAllowed) {
+      logEvent(DoorEvent::Inactivity);
+      endCall("Keyboard input time has expired!", true);
+    }
   }
-  if (minutesLeft() < 1) endCall("Sorry, your time has expired!", true);
+  if (minutesLeft() < 1) {
+    logEvent(DoorEvent::TimeUsedUp);
+    endCall("Sorry, your time has expired!", true);
+  }
 }

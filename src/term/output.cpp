@@ -56,9 +56,11 @@ int doorForeground() { return conAttr & 0x0F; }
 
 int doorBackground() { return conAttr >> 4; }
 
+// ESC [H after ESC [2J: BBS terminals home the cursor on the clear itself,
+// VT-style terminals (xterm, PuTTY) leave it where it was.
 void doorClearScreen() {
   if (doorInfo.ansi)
-    doorWrite(Str255::ofChar(kEsc) + "[2J");
+    doorWrite(Str255::ofChar(kEsc) + "[2J" + Str255::ofChar(kEsc) + "[H");
   else
     doorWrite(Str255::ofChar(kFormFeed));
   sysopHooks.statusLine(false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door_run.h"
+#include "host/options.h"
 
 namespace {
 // A DOOR.SYS on COM0 (a local call on the BBS) for runs that get past the
@@ -133,6 +134,22 @@ TEST(Config, DropPathAlwaysEndsWithABackslash) {
     EXPECT_EQ(run.field("dropPath"), c.dropPath);
     EXPECT_EQ(rowText(run.result.screen, 1), kMark + "ERROR: " + c.shownPath + "DOOR.SYS not found!");
   }
+}
+
+// One configuration for every node: --drop-dir stands in for line 2, and
+// the messages name the directory it gave.
+TEST(Config, DropDirOptionStandsInForLineTwo) {
+  Scenario scenario;
+  scenario.args = {"door.cfg"};
+  scenario.files["door.cfg"] = DoorConfig{.dropDir = "NODE1"}.text();
+  scenario.files["nodes/5/door.sys"] = localDoorSys();
+  DoorRun found = runReadConfig(scenario, [] { hostOptions.dropDir = "nodes/5"; });
+  EXPECT_EQ(found.field("dropPath"), "nodes/5\\");
+  EXPECT_EQ(found.field("userName"), "Ann Lee");
+  EXPECT_EQ(found.field("beeps"), "0");
+
+  DoorRun missing = runReadConfig(scenario, [] { hostOptions.dropDir = "nodes/6"; });
+  EXPECT_EQ(rowText(missing.result.screen, 1), kMark + "ERROR: NODES/6\\DOOR.SYS not found!");
 }
 
 TEST(LocalLogon, PromptRepeatsOnAnEmptyNameAndNoDropFileIsRead) {

@@ -128,20 +128,26 @@ TEST(Door32Sys, LineNamedOnTheCommandLineWinsOverTheHandle) {
   expectFields(run, {{"comPort", "1"}, {"baudRate", "38400"}, {"userName", "Jane Doe"}});
 }
 
+// The BBS has negotiated telnet with its caller: the door makes no offers of
+// its own on the socket unless --telnet=on.
 TEST(Door32Sys, TelnetCallTalksOverTheInheritedSocket) {
-  SocketPair socket;
-  Scenario scenario = dropFileScenario("DOOR32", "DOOR32.SYS", dosLines(door32Lines("2", socket.door, "0")));
-  scenario.entry = [] {
-    doorInit();
-    doorWriteLn("Hello, caller.");
-    halt(0);
-  };
-  ScenarioResult result = runScenario(scenario);
-  EXPECT_EQ(result.exitCode, 0);
-  std::string bytes = socket.received();
-  const std::string willEcho = "\xFF\xFB\x01", willSuppressGoAhead = "\xFF\xFB\x03";
-  EXPECT_EQ(bytes.find(willEcho), 0u) << bytes;
-  EXPECT_NE(bytes.find(willSuppressGoAhead), std::string::npos);
-  EXPECT_NE(bytes.find("Hello, caller."), std::string::npos) << bytes;
-  EXPECT_TRUE(result.sentToCaller.empty()) << "the virtual line was not replaced";
+  const std::string offers = "\xFF\xFB\x01\xFF\xFB\x03";  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+  for (TelnetMode mode : {TelnetMode::Auto, TelnetMode::On}) {
+    SCOPED_TRACE(mode == TelnetMode::On ? "--telnet=on" : "--telnet=auto");
+    SocketPair socket;
+    Scenario scenario = dropFileScenario("DOOR32", "DOOR32.SYS", dosLines(door32Lines("2", socket.door, "0")));
+    scenario.entry = [mode] {
+      hostOptions.telnet = mode;
+      doorInit();
+      doorWriteLn("Hello, caller.");
+      halt(0);
+    };
+    ScenarioResult result = runScenario(scenario);
+    EXPECT_EQ(result.exitCode, 0);
+    std::string bytes = socket.received();
+    const std::string expectedStart = mode == TelnetMode::On ? offers + "Hello" : "Hello";
+    EXPECT_EQ(bytes.substr(0, expectedStart.size()), expectedStart) << bytes;
+    EXPECT_NE(bytes.find("Hello, caller."), std::string::npos) << bytes;
+    EXPECT_TRUE(result.sentToCaller.empty()) << "the virtual line was not replaced";
+  }
 }

@@ -97,8 +97,9 @@ DoorRun runReadConfig(Scenario scenario, std::function<void()> prepare) {
   return run;
 }
 
-DoorRun runDoorInit(Scenario scenario) {
-  scenario.entry = [] {
+DoorRun runDoorInit(Scenario scenario, std::function<void()> prepare) {
+  scenario.entry = [prepare] {
+    if (prepare) prepare();
     doorInit();
     reportRecord("init");
     halt(0);

@@ -26,7 +26,7 @@ struct DoorRun {
 // prepare, when given, runs first inside the run (to change files, say).
 DoorRun runReadConfig(Scenario scenario, std::function<void()> prepare = nullptr);
 // The whole doorInit; the record is taken when it returns, and also at exit.
-DoorRun runDoorInit(Scenario scenario);
+DoorRun runDoorInit(Scenario scenario, std::function<void()> prepare = nullptr);
 
 // A scenario with "door.cfg" of that BBS type and drop directory "NODE1",
 // the drop file given under its name in NODE1, and argument 1 "door.cfg".

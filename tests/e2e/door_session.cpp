@@ -113,7 +113,8 @@ void DoorSession::callerData(const char* bytes, size_t n) {
 }
 
 void DoorSession::callerSend(const char* bytes, size_t n) {
-  if (socket_ >= 0) (void)!::send(socket_, bytes, n, MSG_NOSIGNAL);
+  if (socket_ < 0) return;
+  if (::send(socket_, bytes, n, MSG_NOSIGNAL) < 0 && errno == ENOTSOCK) (void)!write(socket_, bytes, n);  // a pty
 }
 
 void DoorSession::type(const std::string& keys) {
@@ -145,8 +146,10 @@ bool DoorSession::pumpOnce(int64_t timeoutMs) {
   char buf[4096];
   if (ready > 0 && screen && screen->revents) {
     const ssize_t r = read(ptyMaster_, buf, sizeof buf);
-    if (r > 0)
+    if (r > 0) {
       local.feed(buf, static_cast<size_t>(r));
+      localBytes.append(buf, static_cast<size_t>(r));
+    }
     else if (r == 0 || errno != EINTR)
       localClosed_ = true;  // the door has let go of its terminal
     moved = true;

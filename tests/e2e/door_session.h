@@ -26,7 +26,8 @@ class DoorSession {
 
   // Connects to the door's listening port once it is open.
   bool connectCaller(int port, bool telnet);
-  // The caller is on this end of a connection the door inherited.
+  // The caller is on this end of a connection the door inherited or opens
+  // (a socket, or a pty's master side); the session closes it.
   void attachCaller(int fd, bool telnet);
 
   // Moves bytes both ways until done() holds, the time is up or the door
@@ -43,6 +44,7 @@ class DoorSession {
   TerminalScreen caller{25, 80};  // a BBS terminal, or a plain one with --charset=utf8
   TerminalScreen local{25, 80};
   std::string callerBytes;          // what the caller received, telnet removed
+  std::string localBytes;           // what the door wrote on its terminal
   bool callerConnected = false;
   std::function<void()> afterCallerByte;  // runs after each byte the caller's screen takes
   std::string dir;

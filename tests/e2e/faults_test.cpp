@@ -1,7 +1,6 @@
-// SIGTERM and SIGHUP end a door that waits for its caller the orderly way:
-// the exit procedure says goodbye, the exit code is 0 and the sysop's
-// terminal is back in the mode it had. A door that cannot start keeps its
-// report off the caller's line.
+// Termination signals end a door that waits for its caller through its exit
+// procedure, with exit code 0 and the sysop's terminal back in the mode it
+// had. A door that cannot start keeps its report off the caller's line.
 
 #include <gtest/gtest.h>
 
@@ -29,11 +28,26 @@ bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
 }
 
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// SIGTERM, SIGINT and SIGQUIT end the door the orderly way, farewell and
+// all; SIGHUP means the caller is gone, so nothing is written to nobody and
+// nothing waits for them. Every one restores the sysop's terminal and goes
+// through the exit procedure, whose end the log shows.
 TEST(Faults, TerminationSignalsEndTheDoorThroughItsExitProcedure) {
   // Step 5 of the long farewell: 54 blanks in yellow on black.
   const std::string farewell = "\x1b[0;1;33;40m" + std::string(54, ' ');
-  for (int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(sig));
+  struct Case {
+    int sig;
+    const char* logged;
+    bool farewell;
+  };
+  for (const Case& c : {Case{SIGTERM, "SIGTERM ends the door", true}, Case{SIGINT, "SIGINT ends the door", true},
+                        Case{SIGQUIT, "SIGQUIT ends the door", true}, Case{SIGHUP, "caller gone: SIGHUP", false}}) {
+    SCOPED_TRACE(strsignal(c.sig));
     char pattern[] = "/tmp/parrotone-signal-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path dir(pattern);
@@ -46,13 +60,17 @@ TEST(Faults, TerminationSignalsEndTheDoorThroughItsExitProcedure) {
         << DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
 
     LoopbackDoor door;
-    ASSERT_TRUE(door.start(dir.string(), {"door.cfg"}, "", true));
+    ASSERT_TRUE(door.start(dir.string(), {"--log=door.log", "door.cfg"}, "", true));
     ASSERT_TRUE(door.waitFor("pause", 20000));
     EXPECT_FALSE(door.terminalMode().c_lflag & ICANON);  // raw while the door runs
-    kill(door.pid(), sig);
+    kill(door.pid(), c.sig);
     EXPECT_EQ(door.waitExit(20000), 0);
-    EXPECT_NE(door.received.find(farewell), std::string::npos);
+    EXPECT_EQ(door.received.find(farewell) != std::string::npos, c.farewell);
     EXPECT_TRUE(sameMode(door.terminalMode(), door.terminalModeAtStart()));
+    const std::string log = fileText(dir / "door.log");
+    const size_t signalLine = log.find(c.logged);
+    EXPECT_NE(signalLine, std::string::npos) << log;
+    EXPECT_NE(log.find("end: exit code 0, 0 min online", signalLine), std::string::npos) << log;
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
@@ -112,6 +130,33 @@ TEST(Faults, ABadHostOptionIsNeverReportedOnTheCallersLine) {
   }
   std::error_code ignored;
   fs::remove_all(pattern, ignored);
+}
+
+// A start-up error with no sysop console reaches standard error as UTF-8,
+// and the log in full, but never the caller's line; the exit code stays 0.
+TEST(Faults, AStartUpErrorWithoutAConsoleGoesToStandardErrorNeverToTheCaller) {
+  char pattern[] = "/tmp/parrotone-report-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir(pattern);
+  const std::string message = "■ ERROR: Unable to open file '" + (dir / "missing.cfg").string() + "'!";
+  const std::vector<std::string> args = {"--com1=stdio", "--log=" + (dir / "door.log").string(),
+                                         (dir / "missing.cfg").string()};
+  std::string toCaller;
+  EXPECT_EQ(runWithCallerOnStdio(args, (dir / "stderr").string(), toCaller), 0);
+  EXPECT_EQ(toCaller, "");
+  EXPECT_EQ(fileText(dir / "stderr"), message + "\n");
+  EXPECT_NE(fileText(dir / "door.log").find("start-up error: " + message + "\n"), std::string::npos);
+
+  // Standard error is the caller's socket: only the log has it.
+  fs::remove(dir / "door.log");
+  EXPECT_EQ(runWithCallerOnStdio(args, "", toCaller), 0);
+  EXPECT_EQ(toCaller, "");
+  EXPECT_NE(fileText(dir / "door.log").find("start-up error: " + message + "\n"), std::string::npos);
+  // Nor can the log be written there.
+  EXPECT_EQ(runWithCallerOnStdio({"--com1=stdio", "--log=-", "door.cfg"}, "", toCaller), 2);
+  EXPECT_EQ(toCaller, "");
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace

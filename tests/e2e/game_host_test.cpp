@@ -1,5 +1,6 @@
 // The game host on loopback with three callers at once: each gives a name,
 // plays one game to a score of its own and returns to the BBS.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -14,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/telnet_caller.h"
+#include "support/door_process.h"
 
 namespace {
 
@@ -37,45 +40,77 @@ std::string hostBinary() {
   return door.substr(0, door.rfind('/') + 1) + "parrotone-host";
 }
 
-// parrotone-host in a directory of its own, on a free loopback port.
+// parrotone-host in a directory of its own, on a free loopback port, with
+// its log in host.log there.
 class GameHost {
  public:
-  GameHost(const std::string& dir, int nodes) {
-    int out[2];
-    if (pipe(out) != 0) return;
+  GameHost(const std::string& dir, int nodes, std::vector<std::string> options = {}) : log_(dir + "/host.log") {
     pid_ = fork();
     if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::string door = std::string("--door=") + PARROTONE_BINARY;
-      std::string dirOption = "--dir=" + dir;
-      std::string nodesOption = "--nodes=" + std::to_string(nodes);
-      execl(hostBinary().c_str(), "parrotone-host", "--listen=127.0.0.1:0", nodesOption.c_str(),
-            door.c_str(), dirOption.c_str(), static_cast<char*>(nullptr));
+      int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dup2(log, STDERR_FILENO);
+      std::vector<std::string> args{"parrotone-host", "--listen=127.0.0.1:0", "--nodes=" + std::to_string(nodes),
+                                    std::string("--door=") + PARROTONE_BINARY, "--dir=" + dir};
+      args.insert(args.end(), options.begin(), options.end());
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(hostBinary().c_str(), argv.data());
       _exit(127);
     }
-    close(out[1]);
-    FILE* banner = fdopen(out[0], "r");
-    char line[512] = {};
-    if (banner && std::fgets(line, sizeof line, banner)) {
-      std::string text = line;
-      size_t at = text.find("127.0.0.1:");
-      if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 10);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const std::string listening = "listening on 127.0.0.1:";
+    while (port_ == 0 && Clock::now() < deadline) {
+      size_t at = log().find(listening);
+      if (at != std::string::npos) port_ = std::atoi(log().c_str() + at + listening.size());
+      if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (banner) std::fclose(banner);
   }
-  ~GameHost() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  ~GameHost() { stop(); }
   int port() const { return port_; }
+  std::string log() const {
+    std::ifstream in(log_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Waits until the log holds text; true if it came.
+  bool waitForLog(const std::string& text) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (log().find(text) == std::string::npos) {
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  // SIGTERM, and the host's end as waitpid gives it.
+  int stop() {
+    if (pid_ <= 0) return status_;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    return status_;
+  }
 
  private:
+  std::string log_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int status_ = -1;
 };
+
+// Reads from the caller's connection until the host hangs up.
+void pumpToHangUp(TelnetCaller& caller) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline && caller.pump(msUntil(deadline))) {
+  }
+}
+
+// Pumps until the caller's screen shows text; true if it came.
+bool pumpUntil(TelnetCaller& caller, const std::string& text) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!caller.screenContains(text))
+    if (Clock::now() >= deadline || !caller.pump(msUntil(deadline))) return caller.screenContains(text);
+  return true;
+}
 
 struct Cell {
   int x, y;
@@ -264,7 +299,7 @@ struct TempDir {
 TEST(GameHost, ThreeCallersPlayAtOnceAndShareTheScores) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
-  GameHost host(dir.path, 3);
+  GameHost host(dir.path, 3, {"--per-address=3"});
   ASSERT_GT(host.port(), 0);
 
   struct Entry {
@@ -297,6 +332,100 @@ TEST(GameHost, ThreeCallersPlayAtOnceAndShareTheScores) {
 
   std::map<std::string, int> scores = readScores(dir.path + "/SCORES.DAT");
   for (const Entry& entry : callers) EXPECT_EQ(scores[upper(entry.name)], entry.score) << entry.name;
+}
+
+// Two callers on one node: the first plays (and leaves from the menu), the
+// second is refused; the log says so, line by line, with times.
+TEST(GameHost, LogsEachCallAndEachRefusalWithItsReason) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  GameHost host(dir.path, 1);
+  ASSERT_GT(host.port(), 0);
+
+  TelnetCaller first, second;
+  ASSERT_TRUE(first.connect(host.port()));
+  ASSERT_TRUE(pumpUntil(first, "What is your name?"));
+  EXPECT_TRUE(first.screenContains("Parrotone, node 1 of 1"));
+
+  ASSERT_TRUE(second.connect(host.port()));
+  pumpToHangUp(second);
+  EXPECT_TRUE(second.screenContains("Sorry, all nodes are busy. Please call again later.")) << second.dump();
+
+  first.type("Night Owl\r\n");
+  ASSERT_TRUE(pumpUntil(first, "= pause ="));
+  first.type("\r");
+  ASSERT_TRUE(pumpUntil(first, "(4) Play Parrotone!"));
+  first.type("3");
+  pumpToHangUp(first);
+  ASSERT_TRUE(host.waitForLog("ended"));
+  EXPECT_EQ(WEXITSTATUS(host.stop()), 0);
+
+  const std::string log = host.log();
+  const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d parrotone-host\[\d+\]: )";
+  const std::string peer = R"(127\.0\.0\.1:\d+)";
+  const std::vector<std::string> lines = {
+      "listening on 127\\.0\\.0\\.1:\\d+ \\(nodes: 1, per address: 2, game directory: .+\\)",
+      "node 1: telnet connection from " + peer,
+      "telnet connection from " + peer + " refused: all 1 nodes are busy",
+      "node 1: " + peer + " plays as \"Night Owl\"",
+      "node 1: call from " + peer + " ended, exit code 0, \\d+\\.\\d minutes online",
+      "stopping on SIGTERM: 0 calls to end",
+      "stopped",
+  };
+  std::string pattern;
+  for (const std::string& line : lines) pattern += stamp + line + "\n";
+  EXPECT_TRUE(std::regex_match(log, std::regex(pattern))) << log;
+}
+
+// One address may hold --per-address connections; a caller that never says
+// a thing (not even a telnet answer) is hung up after --silence-limit.
+TEST(GameHost, CapsConnectionsPerAddressAndHangsUpOnSilence) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  GameHost host(dir.path, 4, {"--per-address=1", "--silence-limit=1"});
+  ASSERT_GT(host.port(), 0);
+
+  const int silent = connectLoopback(host.port());
+  ASSERT_GE(silent, 0);
+  ASSERT_TRUE(host.waitForLog("node 1: telnet connection from"));
+  TelnetCaller second;
+  ASSERT_TRUE(second.connect(host.port()));
+  pumpToHangUp(second);
+  EXPECT_TRUE(second.screenContains("Sorry, too many connections from your address.")) << second.dump();
+  EXPECT_TRUE(host.waitForLog("refused: too many connections from 127.0.0.1 (1 at once)")) << host.log();
+
+  EXPECT_TRUE(host.waitForLog("refused: sent nothing within 1 s (a telnet client that never answers)")) << host.log();
+  char byte;
+  ssize_t n;
+  while ((n = read(silent, &byte, 1)) > 0) {  // the greeting, then the hang-up
+  }
+  EXPECT_EQ(n, 0);
+  close(silent);
+  EXPECT_TRUE(host.waitForLog("node 1: call from 127.0.0.1")) << host.log();
+}
+
+// SIGTERM while a caller plays: the caller is told, the door ends and the
+// host with it.
+TEST(GameHost, StopTellsTheCallersAndEndsTheDoors) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  GameHost host(dir.path, 2);
+  ASSERT_GT(host.port(), 0);
+  TelnetCaller caller;
+  ASSERT_TRUE(caller.connect(host.port()));
+  ASSERT_TRUE(pumpUntil(caller, "What is your name?"));
+  caller.type("Night Owl\r\n");
+  ASSERT_TRUE(pumpUntil(caller, "= pause ="));
+
+  const int status = host.stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  pumpToHangUp(caller);
+  EXPECT_TRUE(caller.closed());
+  EXPECT_TRUE(caller.screenContains("The game host is closing. Goodbye.")) << caller.dump();
+  const std::string log = host.log();
+  EXPECT_NE(log.find("stopping on SIGTERM: 1 calls to end"), std::string::npos) << log;
+  EXPECT_NE(log.find("node 1: call from 127.0.0.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("stopped"), std::string::npos) << log;
 }
 
 TEST(GameHost, CallerBeyondTheLastNodeIsToldAllNodesAreBusy) {

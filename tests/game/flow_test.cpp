@@ -183,6 +183,20 @@ TEST(Flow, CallerWhoseTimeIsUsedUpAtTheMenuIsLetGo) {
   EXPECT_LT(r.endMs, 180000);
 }
 
+// What the door writes between two waits leaves in one write: the whole
+// version screen, up to its pause prompt, and then the erased prompt and
+// the menu after the key.
+TEST(Flow, TheVersionScreenLeavesInOneWrite) {
+  Scenario s = dropFileCall("COM1:", 38400, 60);
+  s.limitMs = kMenuUpMs + 20000;  // the menu's spinner waits, a step a second
+  ScenarioResult r = runScenario(s);
+  ASSERT_GE(r.writes.size(), 3u);
+  const std::string screen = r.sentToCaller.substr(0, static_cast<size_t>(r.writes[0]));
+  EXPECT_NE(screen.find("Harbor Softlabs"), std::string::npos);
+  EXPECT_EQ(screen.substr(screen.size() - 17), "pause \x1b[0;37;40m=");
+  EXPECT_EQ(r.sentToCaller.substr(screen.size(), 1), "\r") << "the erase after the key starts the next write";
+}
+
 TEST(Flow, CarrierLostAtTheMenuEndsTheCall) {
   Scenario s = dropFileCall("COM1:", 19200, 60);
   s.keys.clear();

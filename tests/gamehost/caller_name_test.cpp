@@ -38,8 +38,13 @@ struct Connection {
   }
 };
 
+CallerAnswer answer(const Connection& c, CallerCharset charset = CallerCharset::Cp437, int timeoutMs = 2000,
+                    int silenceMs = 2000) {
+  return askCallerName(c.host, GreetingSettings{2, 4, charset, timeoutMs, silenceMs});
+}
+
 std::string ask(const Connection& c, CallerCharset charset = CallerCharset::Cp437, int timeoutMs = 2000) {
-  return askCallerName(c.host, GreetingSettings{2, 4, charset, timeoutMs});
+  return answer(c, charset, timeoutMs).name;
 }
 
 }  // namespace
@@ -92,13 +97,23 @@ TEST(CallerName, NothingAfterTheLineEndIsTaken) {
   }
 }
 
-TEST(CallerName, HangUpOrSilenceGivesNoName) {
+TEST(CallerName, HangUpOrSilenceGivesNoNameAndSaysWhy) {
+  using End = CallerAnswer::End;
   Connection hungUp;
   hungUp.type("Jan");
   shutdown(hungUp.caller, SHUT_WR);
-  EXPECT_EQ(ask(hungUp), "");
+  CallerAnswer gone = answer(hungUp);
+  EXPECT_EQ(gone.end, End::HungUp);
+  EXPECT_EQ(gone.name, "");
 
+  // Bytes came, but no line end before the time for the name was up.
+  Connection slow;
+  slow.type("Jan");
+  CallerAnswer late = answer(slow, CallerCharset::Cp437, 100, 50);
+  EXPECT_EQ(late.end, End::NoNameInTime);
+  EXPECT_EQ(late.name, "");
+
+  // Not one byte, not even an answer to the telnet offer.
   Connection silent;
-  silent.type("Jan");
-  EXPECT_EQ(ask(silent, CallerCharset::Cp437, 100), "");
+  EXPECT_EQ(answer(silent, CallerCharset::Cp437, 2000, 50).end, End::Silent);
 }

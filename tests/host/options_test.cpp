@@ -53,6 +53,17 @@ TEST(HostOptions, ParseUpToTheDoorsArguments) {
   EXPECT_EQ(hostOptions.com[1].host, "0.0.0.0");
   EXPECT_EQ(hostOptions.com[2].path, "/dev/ttyUSB0");
   EXPECT_EQ(hostOptions.console, ConsoleMode::Auto) << "each parse starts from the defaults";
+  EXPECT_EQ(hostOptions.carrier, CarrierSource::Dcd);
+  EXPECT_EQ(hostOptions.flow, FlowControl::Cts);
+
+  EXPECT_EQ(parse({"--carrier=always", "--flow=none", "door.cfg"}), 3);
+  EXPECT_EQ(hostOptions.lineSettings().carrier, CarrierSource::Always);
+  EXPECT_EQ(hostOptions.lineSettings().flow, FlowControl::None);
+
+  EXPECT_EQ(parse({"--drop-dir=/sbbs/node5/", "door.cfg"}), 2);
+  EXPECT_EQ(hostOptions.dropDir, "/sbbs/node5");
+  EXPECT_EQ(parse({"--drop-dir=/", "door.cfg"}), 2);
+  EXPECT_EQ(hostOptions.dropDir, "/");
 
   EXPECT_EQ(parse({"--", "--odd.cfg"}), 2);
   EXPECT_EQ(parse({}), 1);
@@ -70,7 +81,8 @@ TEST_P(BadHostOption, EndsWithCodeTwoAndSaysWhich) {
 
 INSTANTIATE_TEST_SUITE_P(HostOptions, BadHostOption,
                          ::testing::Values("--com5=stdio", "--com1=", "--telnet=maybe",
-                                           "--charset=latin1", "--console=x11", "--verbose", "--help=yes"));
+                                           "--charset=latin1", "--console=x11", "--carrier=dsr", "--flow=xon",
+                                           "--verbose", "--help=yes", "--drop-dir=", "--drop-dir=a\tb", "--telnet"));
 
 TEST(HostOptions, HelpListsEveryOptionAndExitsZero) {
   const HostStart result = start({"--help", "door.cfg"});
@@ -78,7 +90,8 @@ TEST(HostOptions, HelpListsEveryOptionAndExitsZero) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(std::regex_search(
       result.message, std::regex("--com1=stdio(.|\n)*fd:N(.|\n)*listen:(.|\n)*connect:(.|\n)*/dev/ttyS0(.|\n)*"
-                                 "--telnet=auto\\|on\\|off(.|\n)*--charset=cp437\\|utf8(.|\n)*--console=auto\\|tty\\|none")))
+                                 "--telnet=auto\\|on\\|off(.|\n)*--charset=cp437\\|utf8(.|\n)*--carrier=dcd\\|always(.|\n)*"
+                                 "--flow=cts\\|none(.|\n)*--console=auto\\|tty\\|none")))
       << result.message;
 }
 

@@ -18,6 +18,8 @@ cases=(
   'base/str255.h|#include "host/pc/video.h"'
   'gamehost/caller_name.cpp|#include "host/options.h"'
   'term/output.cpp|#include <unistd.h>'
+  'scoreboard/bulletin.cpp|#include "sysop/chat.h"'
+  'game/scores.cpp|#include "scoreboard/score_file.h"'
 )
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -47,8 +47,7 @@ TEST(EveryScreen, ReachesTheCallerAndTheLastOneMatchesTheLocalScreen) {
   EXPECT_EQ(r.exitCode, 0);
 
   // The caller's screen just before each clear, and at the end.
-  TerminalScreen caller(25, 80);
-  caller.homeOnClear();
+  TerminalScreen caller(25, 80);  // VT-style: the door homes the cursor after each clear
   std::string sent = utf8Of(r.sentToCaller);
   std::vector<std::string> screens;
   auto capture = [&] {

@@ -1,6 +1,7 @@
 // The line of the virtual PC: the caller's bytes arrive at their virtual
 // times, carrier drops when the scenario says, CTS stays low when the
-// scenario's caller never takes bytes, and what is sent is recorded.
+// scenario's caller never takes bytes, and what is sent is recorded, with
+// the size of each write the line makes when the program waits.
 #include <memory>
 
 #include "host/pc/line.h"
@@ -37,12 +38,19 @@ class VirtualLine : public Line {
   }
   bool clearToSend() override { return !carrier() || !virtualPcCtsLow(); }
   void send(uint8_t b) override {
-    if (carrier()) virtualPcRecordSent(b);
+    if (!carrier()) return;
+    virtualPcRecordSent(b);
+    ++held_;
+  }
+  void flush() override {
+    if (held_ > 0) virtualPcRecordWrite(held_);
+    held_ = 0;
   }
 
  private:
   size_t next_ = 0;
   size_t offset_ = 0;
+  int held_ = 0;
 };
 
 }  // namespace

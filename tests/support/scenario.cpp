@@ -66,6 +66,8 @@ void sendResults(int exitCode, bool timedOut) {
   putInt(out, static_cast<int64_t>(shots.size()));
   for (const std::string& shot : shots) putBytes(out, shot);
   putBytes(out, virtualPcSent());
+  putInt(out, static_cast<int64_t>(virtualPcWrites().size()));
+  for (int bytes : virtualPcWrites()) putInt(out, bytes);
   putBytes(out, childReport);
   out.append(kTrailer, 4);
   writeAll(resultFd, out);
@@ -144,6 +146,8 @@ bool parseResults(const std::string& data, ScenarioResult& r) {
     r.snapshots.push_back(screen);
   }
   r.sentToCaller = in.getBytes();
+  const int64_t writes = in.getInt();
+  for (int64_t i = 0; in.ok() && i < writes; ++i) r.writes.push_back(static_cast<int>(in.getInt()));
   r.report = in.getBytes();
   return in.expect(kTrailer);
 }

@@ -46,6 +46,7 @@ struct ScenarioResult {
   int cursorX = 0, cursorY = 0;  // screen position of the cursor at the end
   std::vector<Screen> snapshots;
   std::string sentToCaller; // every byte the UART sent
+  std::vector<int> writes;  // the bytes of each write the line made of them
   std::string report;       // what the run gave scenarioReport()
   std::string dir;          // the run's directory, kept until the result goes
   std::shared_ptr<void> dirKeeper;  // removes dir when the last copy goes

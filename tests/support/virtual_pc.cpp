@@ -29,6 +29,7 @@ time_t startMidnight = 0;  // the start date's midnight, as UTC seconds
 size_t nextKey = 0;
 size_t nextSnapshot = 0;
 std::string sent;
+std::vector<int> writes;
 std::vector<std::string> snapshots;
 
 [[noreturn]] void finish(int exitCode, bool timedOut) {
@@ -117,6 +118,7 @@ void virtualPcInstall(const VirtualPcSetup& newSetup, VirtualPcFinisher newFinis
   nowMs = 0;
   nextKey = nextSnapshot = 0;
   sent.clear();
+  writes.clear();
   snapshots.clear();
 
   tm start{};
@@ -149,5 +151,8 @@ bool virtualPcCtsLow() { return setup.ctsLow; }
 
 void virtualPcRecordSent(uint8_t byte) { sent.push_back(static_cast<char>(byte)); }
 const std::string& virtualPcSent() { return sent; }
+
+void virtualPcRecordWrite(int bytes) { writes.push_back(bytes); }
+const std::vector<int>& virtualPcWrites() { return writes; }
 
 const std::vector<std::string>& virtualPcSnapshots() { return snapshots; }

@@ -54,6 +54,9 @@ std::unique_ptr<Line> makeVirtualLine();
 // Every byte the UART sends to the caller.
 void virtualPcRecordSent(uint8_t byte);
 const std::string& virtualPcSent();
+// The bytes of each write the lines made, in order.
+void virtualPcRecordWrite(int bytes);
+const std::vector<int>& virtualPcWrites();
 
 // Screens taken at the snapshot times, each kVideoBytes long.
 const std::vector<std::string>& virtualPcSnapshots();

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "door/startup.h"
 #include "door_fixture.h"
 #include "host/pc/clock.h"
 #include "host/pc/keyboard.h"
 #include "repaint_scene.h"
+#include "support/hostile_names.h"
 #include "sysop/sysop_keys.h"
 
 namespace {
@@ -60,6 +63,32 @@ TEST(SplitChat, DrawsTheBannerAndEndsOnTheSysopsEsc) {
   }
   for (int y : {1, 10, 12, 21}) EXPECT_EQ(chat.row(y), std::string(80, ' '));
   EXPECT_EQ(r.report, "ended");
+}
+
+// The caller's chat is shown key by key, as typed: a code in it is never
+// carried out, so the hostile names (those without control bytes, which
+// chat shows as they are) appear as their characters in the caller's
+// colour, nine to a screen, and nothing clears, waits or rings.
+TEST(SplitChat, CodesTypedByTheCallerShowAsTheirCharacters) {
+  std::vector<std::string> typed;
+  for (const HostileName& c : hostileNames())
+    if (c.what != "control bytes" && c.name.size() < 80) typed.push_back(c.name);
+  for (size_t first = 0; first < typed.size(); first += 9) {
+    const size_t count = std::min<size_t>(9, typed.size() - first);
+    std::string keys;
+    for (size_t i = 0; i < count; ++i) keys += typed[first + i] + "\r";
+    const ScenarioResult r = splitChat(false, keys);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const Screen& chat = r.snapshots[0];
+    for (size_t i = 0; i < count; ++i) {
+      const int row = 12 + static_cast<int>(i);
+      EXPECT_EQ(chat.row(row), pad(typed[first + i]));
+      EXPECT_EQ(chat.attr(static_cast<int>(typed[first + i].size()), row), 0x0B) << typed[first + i];
+    }
+    EXPECT_EQ(chat.text(33, 45, 11), "[ Chat Mode ]");
+    EXPECT_EQ(r.sentToCaller.find('\x07'), std::string::npos);
+    EXPECT_EQ(r.report, "ended");
+  }
 }
 
 struct WrapCase {

@@ -22,8 +22,8 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
-// A terminal as a BBS caller has one: CP437 glyphs, and a screen clear that
-// also homes the cursor, which VT-style terminals such as libvterm leave out.
+// A caller's VT-style terminal (libvterm) showing CP437 glyphs: a screen
+// clear leaves its cursor where it was, unlike a BBS terminal's.
 class CallerTerminal {
  public:
   CallerTerminal() : vt_(vterm_new(kRows, kColumns)) {
@@ -43,8 +43,6 @@ class CallerTerminal {
       } else {
         translated += static_cast<char>(b);
       }
-      if (translated.size() >= 4 && translated.compare(translated.size() - 4, 4, "\x1b[2J") == 0)
-        translated += "\x1b[H";
     }
     vterm_input_write(vt_, translated.data(), translated.size());
   }

@@ -97,17 +97,23 @@ TEST_F(CodedTest, ProgramIdIsWrittenAsItStands) {
   EXPECT_EQ(written(), "`1Id  |");
 }
 
-TEST_F(CodedTest, FieldsNamingThemselvesOrEachOtherEnd) {
-  doorInfo.alias = "A`UA";
-  writeCoded("`UA|");
-  EXPECT_EQ(written(), "AA`UA|");
+// The caller's fields came from outside: only their colour codes act, and
+// a macro in one is shown as its characters. The sysop's fields keep the
+// whole language, nested one level deep.
+TEST_F(CodedTest, CallerFieldsShowTheirCodesAndTheSysopsFieldsCarryThemOut) {
+  doorInfo.alias = "A`UA`*";
+  doorInfo.userName = "`2`UN";
+  writeCoded("`UA|`UN|");
+  EXPECT_EQ(written(), "A`UA`*|`UN|");
+  EXPECT_EQ(attrAt(7), 0x02);  // the colour code acts
 
   conClear();
-  doorInfo.userName = "`UA";
-  doorInfo.alias = "`2`UN";
-  writeCoded("`UN|");
-  EXPECT_EQ(written(), "`2`UN|");
-  EXPECT_EQ(attrAt(0), 0x07);  // the inner field's code is shown, not carried out
+  doorInfo.userName = "Joe";
+  doorInfo.sysopName = "`UN`1x";
+  doorInfo.bbsName = "`BN!";
+  writeCoded("`SN|`BN|");
+  EXPECT_EQ(written(), "Joex|`BN!!|");
+  EXPECT_EQ(attrAt(3), 0x01);
 }
 
 TEST_F(CodedTest, TextOfFullLengthIsWrittenWhole) {

@@ -38,7 +38,7 @@ const SentCase kSentCases[] = {
      "\x1b[0;32;40m\x1b[0;32;40m"},
     {"GotoRowThenColumn", true, [] { doorGotoXY(1, 23); }, "\x1b[23;1H"},
     {"GotoNegativeHasSign", true, [] { doorGotoXY(-3, 0); }, "\x1b[0;-3H"},
-    {"ClearWithAnsi", true, [] { doorClearScreen(); }, "\x1b[2J"},
+    {"ClearWithAnsiHomesTheCursor", true, [] { doorClearScreen(); }, "\x1b[2J\x1b[H"},
     {"BellOnlyToTheCaller", true, [] { doorBell(); }, "\a"},
     {"AnsiOffSendsNoColourOrCursor", false,
      [] {

@@ -124,7 +124,7 @@ class BrowserGameTest(unittest.TestCase):
         self.type("3")
         self.wait_until("closed line", lambda: "connection has closed" in
                         self.browser.find_element(By.ID, "status").text)
-        self.assertIn("node 1: web caller from 127.0.0.1", self.host.log_text())
+        self.assertRegex(self.host.log_text(), r"node 1: web connection from 127\.0\.0\.1:\d+\n")
 
 
 if __name__ == "__main__":

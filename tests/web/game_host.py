@@ -16,12 +16,11 @@ class GameHost:
         self.process = subprocess.Popen(
             [host_binary, "--listen=127.0.0.1:0", "--web=127.0.0.1:0", f"--nodes={nodes}",
              f"--door={door_binary}", f"--dir={self.dir.name}", *extra],
-            stdout=subprocess.PIPE, stderr=self.log, text=True)
-        banner = self.process.stdout.readline() + self.process.stdout.readline()
-        found = re.search(r"web page on (http://127\.0\.0\.1:(\d+)/)", banner)
+            stdout=subprocess.DEVNULL, stderr=self.log)
+        found = self.wait_for_log(r"web page on (http://127\.0\.0\.1:(\d+)/)")
         if not found:
             self.stop()
-            raise RuntimeError("no web page in the host's banner: " + banner)
+            raise RuntimeError("no web page in the host's log: " + self.log_text())
         self.url = found.group(1)
         self.port = int(found.group(2))
         self.origin = f"http://127.0.0.1:{self.port}"
@@ -32,18 +31,24 @@ class GameHost:
         with open(self.log_path, encoding="latin-1") as f:
             return f.read()
 
-    def wait_for_log(self, text, seconds=30):
+    def wait_for_log(self, pattern, seconds=30):
+        """The first match of the regular expression in the log, once there."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            if text in self.log_text():
-                return True
+            found = re.search(pattern, self.log_text())
+            if found or self.process.poll() is not None:
+                return found
             time.sleep(0.05)
-        return False
+        return None
+
+    def terminate(self):
+        """SIGTERM; the host's exit code."""
+        self.process.terminate()
+        return self.process.wait(timeout=30)
 
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=30)
-        self.process.stdout.close()
         self.log.close()
         self.dir.cleanup()

@@ -15,7 +15,10 @@ bool attached = false;
 int columns = kScreenColumns;
 int rows = kScreenRows;
 volatile sig_atomic_t resizePending = 0;
-bool bellPending = false;
+// BELs rung since the last flush, each sent: two BELs before a start-up
+// error are two beeps. A runaway ringer sends no more than this many.
+constexpr int kMostBellsPerFlush = 8;
+int bellsPending = 0;
 
 uint8_t shown[kVideoBytes];  // what the terminal shows, valid when !redrawAll
 bool redrawAll = true;
@@ -27,7 +30,13 @@ int shownCursorHidden = -1;
 int shownCursorStyle = -1;
 bool cursorStyleSent = false;
 
-char out[8192];
+// A frame leaves in one write: the buffer holds the largest, in which
+// every cell needs a move (at most "ESC[25;80H"), a colour (at most
+// "ESC[0;97;47;5m") and a three-byte glyph, after the clear and the bell and
+// before the cursor.
+constexpr int kMostBytesPerCell = 8 + 13 + 3;
+constexpr int kMostBytesAroundCells = 64;
+char out[kScreenColumns * kScreenRows * kMostBytesPerCell + kMostBytesAroundCells];
 int outLength = 0;
 
 void sendOut() {
@@ -134,6 +143,27 @@ void drawCursor() {
   }
 }
 
+// A cell shows something when it holds a glyph or a background colour.
+bool rowShowsSomething(int y) {
+  for (int x = 1; x <= visibleColumns(); ++x) {
+    const int at = videoOffset(x, y);
+    if ((videoMemory[at] != ' ' && videoMemory[at] != 0) || (videoMemory[at + 1] & 0x70) != 0) return true;
+  }
+  return false;
+}
+
+// At the end the shell's prompt comes on the row under the last one that
+// shows something, so nothing scrolls; only a screen that uses its last row
+// needs a line feed there.
+void leaveCursorBelowText() {
+  int last = visibleRows();
+  while (last > 0 && !rowShowsSomething(last)) --last;
+  if (last < visibleRows())
+    emitf("\x1b[%d;1H", last + 1);
+  else
+    emitf("\x1b[%d;1H\r\n", last);
+}
+
 }  // namespace
 
 void rendererAttach(const RendererSink& newSink) {
@@ -153,7 +183,9 @@ void rendererNoteResize() { resizePending = 1; }
 
 void rendererInvalidate() { redrawAll = true; }
 
-void rendererRingBell() { bellPending = true; }
+void rendererRingBell() {
+  if (bellsPending < kMostBellsPerFlush) ++bellsPending;
+}
 
 void rendererFlush() {
   if (!attached) return;
@@ -163,8 +195,7 @@ void rendererFlush() {
     redrawAll = true;
   }
   if (redrawAll) clearTerminal();
-  if (bellPending) emit("\a");
-  bellPending = false;
+  for (; bellsPending > 0; --bellsPending) emit("\a");
   drawCells();
   drawCursor();
   sendOut();
@@ -175,7 +206,7 @@ void rendererRelease(CursorAfterRelease where) {
   emit("\x1b[0m\x1b[?7h\x1b[?25h");
   if (cursorStyleSent) emit("\x1b[0 q");
   if (where == CursorAfterRelease::BelowScreen) {
-    emitf("\x1b[%d;1H\r\n", visibleRows());
+    leaveCursorBelowText();
   } else {
     const ConsoleCursor cursor = conCursorOnScreen();
     emitf("\x1b[%d;%dH", cursor.y, cursor.x);

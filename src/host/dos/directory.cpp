@@ -16,5 +16,6 @@ Str255 currentDirectory() {
 
 void changeDirectory(const Str255& path) {
   if (ioFailed()) return;
+  ioNoteFile(path);
   if (chdir(hostPath(path).c_str()) != 0) ioFail(dos_error::kPathNotFound);
 }

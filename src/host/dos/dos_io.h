@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/str255.h"
+
 // True while a failure is kept; every file operation then does nothing.
 bool ioFailed();
 // Keeps code as the failure unless one is kept already.
 void ioFail(int code);
+// The file that the following operations work on, named when it is opened.
+void ioNoteFile(const Str255& name);
 
 // The DOS error number for a POSIX errno; otherwise when none fits.
 int dosErrorFromErrno(int err, int otherwise);

@@ -25,8 +25,14 @@ constexpr int kFileNotOpen = 103;
 constexpr int kInvalidNumber = 106;
 }  // namespace dos_error
 
+// What a DOS error number means: "access denied".
+const char* dosErrorMeaning(int code);
+
 // Takes the kept error number (0 when none) and clears it.
 int ioResult();
+// The name of the file last opened when the last failure was kept (empty
+// when none was), for the run-time error report.
+Str255 ioFailedFile();
 // Ends the program with the run-time error report when a failure is kept.
 void ioCheck();
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "host/dos/door_log.h"
+#include "host/dos/files.h"
 #include "host/pc/backend.h"
-#include "host/pc/console.h"
 #include "host/pc/ports.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 std::vector<std::string> arguments;
 ExitProcedure exitProcedure = nullptr;
 bool exitRunning = false;
+ProgramEnd ending;
 
 // Runs the exit procedure at most once: it is cleared first, so a halt from
 // inside it ends the program at once.
@@ -62,24 +64,31 @@ void setExitProcedure(ExitProcedure procedure) {
 
 bool exitProcedureRunning() { return exitRunning; }
 
+ProgramEnd programEnd() { return ending; }
+
 void halt(int code) {
+  if (!exitRunning) ending = {code, false};
   runExitProcedure();
   machineEnd(code);
 }
 
 void runtimeError(int code) {
   const void* caller = __builtin_return_address(0);
+  const Str255 file = ioFailedFile();
+  logRuntimeError(code, file);
+  ending = {code, true};
   runExitProcedure();
   Str255 report = "Runtime error ";
   report.append(std::string_view(std::to_string(code)));
   report.append(" at ");
   report.append(codeLocation(caller));
-  report.append(".\r\n");
-  conWrite(report);
+  report.append(".");
+  reportRuntimeError(code, report, file);
   machineEnd(code);
 }
 
 void processReset() {
   exitProcedure = nullptr;
   exitRunning = false;
+  ending = {};
 }

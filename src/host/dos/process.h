@@ -15,8 +15,17 @@ void setExitProcedure(ExitProcedure procedure);
 // Runs the exit procedure, restores the sysop's terminal and ends with code.
 [[noreturn]] void halt(int code);
 // The run-time error: exit procedure first, then "Runtime error N at
-// SSSS:OOOO." on the local screen, and N as the exit code.
+// SSSS:OOOO." on the local screen with the meaning of N and the file it
+// happened on, and N as the exit code.
 [[noreturn]] void runtimeError(int code);
+
+// How the program is ending, for the exit procedure: the exit code, and
+// whether a run-time error ends it.
+struct ProgramEnd {
+  int exitCode = 0;
+  bool runtimeError = false;
+};
+ProgramEnd programEnd();
 
 // Value of an environment variable; empty when unset. "COMSPEC" is the
 // variable itself when set, else the user's login shell, else /bin/sh.

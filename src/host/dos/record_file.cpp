@@ -40,6 +40,7 @@ bool isProtected(const std::string& path) {
 
 void recordOpen(RecordFile& file, const Str255& name, uint16_t recordSize) {
   if (ioFailed()) return;
+  ioNoteFile(name);
   releaseDescriptor(file);
   int error = 0;
   file.fd = openExistingReadWrite(hostPath(name), error);
@@ -49,6 +50,7 @@ void recordOpen(RecordFile& file, const Str255& name, uint16_t recordSize) {
 
 void recordCreate(RecordFile& file, const Str255& name, uint16_t recordSize) {
   if (ioFailed()) return;
+  ioNoteFile(name);
   releaseDescriptor(file);
   file.recordSize = recordSize;
   std::string path = hostPath(name);

@@ -1,5 +1,5 @@
-// SIGHUP, SIGTERM and SIGPIPE only note themselves; the next host call
-// turns the note into halt(0), so the exit procedure runs and the sysop's
+// The termination signals only note themselves; the next host call turns
+// the note into halt(0), so the exit procedure runs and the sysop's
 // terminal is restored. The handlers are installed without SA_RESTART so
 // that an idle wait returns at once.
 #include "host/dos/signals.h"
@@ -8,10 +8,12 @@
 
 #include <initializer_list>
 
+#include "host/dos/door_log.h"
 #include "host/dos/process.h"
 
 namespace {
 volatile sig_atomic_t pendingSignal = 0;
+bool hungUp = false;
 
 void noteSignal(int sig) { pendingSignal = sig; }
 }  // namespace
@@ -21,15 +23,23 @@ void signalsInstall() {
   action.sa_handler = noteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int sig : {SIGHUP, SIGTERM, SIGPIPE}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) sigaction(sig, &action, nullptr);
 }
 
 bool signalPending() { return pendingSignal != 0; }
+
+bool hangUpSignalled() { return hungUp; }
 
 void endOnTerminationSignal() {
   const int sig = pendingSignal;
   if (sig == 0) return;
   pendingSignal = 0;
   if (exitProcedureRunning() && sig == SIGPIPE) return;
+  if (sig == SIGHUP) {
+    hungUp = true;
+    logEvent(DoorEvent::HangUpSignal);
+  } else if (sig != SIGPIPE) {
+    logSignal(sig);
+  }
   halt(0);
 }

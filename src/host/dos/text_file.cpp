@@ -123,6 +123,7 @@ int32_t readNumberToken(TextFile& file, bool fractionAllowed) {
 
 void textOpenRead(TextFile& file, const Str255& name) {
   if (ioFailed()) return;
+  ioNoteFile(name);
   releaseDescriptor(file);
   std::string path = hostPath(name);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);

@@ -12,8 +12,7 @@ int callerEncodeUtf8(uint8_t b, uint8_t* out) {
 }
 
 namespace {
-constexpr char kClearSequence[] = "\x1B[2J";
-constexpr char kHome[] = "\x1B[H";
+constexpr char kClearAndHome[] = "\x1B[2J\x1B[H";
 
 int copy(const char* text, uint8_t* out) {
   int n = 0;
@@ -26,24 +25,13 @@ int copy(const char* text, uint8_t* out) {
 }  // namespace
 
 int CallerUtf8Encoder::encode(uint8_t b, uint8_t* out) {
-  if (b == ctrl::kFormFeed && !inSequence_) {
-    int n = copy(kClearSequence, out);
-    return n + copy(kHome, out + n);
-  }
+  if (b == ctrl::kFormFeed && !inSequence_) return copy(kClearAndHome, out);
   if (b == ctrl::kEsc) {
     inSequence_ = true;
   } else if (inSequence_ && b >= 0x40 && b != '[') {
     inSequence_ = false;  // a final byte ends the sequence
   }
-  clearMatched_ = b == static_cast<uint8_t>(kClearSequence[clearMatched_]) ? clearMatched_ + 1
-                  : b == ctrl::kEsc                                              ? 1
-                                                                           : 0;
-  int n = callerEncodeUtf8(b, out);
-  if (clearMatched_ == 4) {
-    clearMatched_ = 0;
-    n += copy(kHome, out + n);
-  }
-  return n;
+  return callerEncodeUtf8(b, out);
 }
 
 int CallerUtf8Decoder::feed(uint8_t b) {

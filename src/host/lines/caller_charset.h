@@ -10,9 +10,8 @@
 int callerEncodeUtf8(uint8_t b, uint8_t* out);
 
 // What goes to a plain UTF-8 terminal. Such terminals follow the VT rules,
-// where a screen clear leaves the cursor in place and FF is a line feed,
-// while BBS terminals home the cursor on both. So after ESC [2J the cursor is
-// sent home too, and FF outside a sequence goes out as ESC [2J ESC [H.
+// where FF is a line feed, while BBS terminals clear the screen on it and
+// home the cursor. So FF outside a sequence goes out as ESC [2J ESC [H.
 class CallerUtf8Encoder {
  public:
   static constexpr int kMaxOutput = 7;
@@ -20,7 +19,6 @@ class CallerUtf8Encoder {
   int encode(uint8_t b, uint8_t* out);
 
  private:
-  int clearMatched_ = 0;  // bytes of ESC [2J seen so far
   bool inSequence_ = false;
 };
 

@@ -16,18 +16,22 @@ int connectTo(const addrinfo* ai) {
   int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
   if (fd < 0) return -1;
   if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
-  int err = 0;
+  int err = errno;
   socklen_t len = sizeof err;
-  if (errno == EINPROGRESS && waitForDescriptor(fd, POLLOUT, kConnectTimeoutMs) &&
-      getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
-    return fd;
+  if (err == EINPROGRESS) {
+    err = ETIMEDOUT;
+    if (waitForDescriptor(fd, POLLOUT, kConnectTimeoutMs) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+        err == 0)
+      return fd;
+  }
   close(fd);
+  errno = err;  // why the connection failed, for the report
   return -1;
 }
 
 // Connects to a TCP peer (a BBS's socket bridge, a modem emulator) when the
 // program first uses the port; a peer that cannot be reached is a line
-// without carrier.
+// that cannot be set up.
 class ConnectLine : public StreamLine {
  public:
   ConnectLine(std::string host, std::string port, const LineSettings& settings)
@@ -40,7 +44,10 @@ class ConnectLine : public StreamLine {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found) != 0) return false;
+    if (const int error = getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found); error != 0) {
+      noteOpenFailure(gai_strerror(error));
+      return false;
+    }
     int fd = -1;
     for (addrinfo* ai = found; ai && fd < 0; ai = ai->ai_next) fd = connectTo(ai);
     freeaddrinfo(found);

@@ -15,6 +15,7 @@ class FdLine : public StreamLine {
     return true;
   }
   bool ownsDescriptors() const override { return false; }
+  bool handedOverByBbs() const override { return true; }
 
  private:
   int fd_;

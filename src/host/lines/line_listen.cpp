@@ -9,11 +9,25 @@
 #include "host/lines/line_kinds.h"
 #include "host/lines/stream_line.h"
 #include "host/pc/backend.h"
+#include "host/pc/console.h"
 
 namespace {
 
+// The address a socket is bound to: "127.0.0.1:2323", "[::1]:2323".
+std::string boundAddress(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  char host[NI_MAXHOST], service[NI_MAXSERV];
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service, sizeof service,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return "?";
+  const std::string shownHost = address.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : host;
+  return shownHost + ":" + service;
+}
+
 // Waits for one telnet caller; the listening socket is closed once the
-// caller is there.
+// caller is there. Meanwhile the sysop's screen says where it listens.
 class ListenLine : public StreamLine {
  public:
   ListenLine(int listener, const LineSettings& settings)
@@ -25,7 +39,8 @@ class ListenLine : public StreamLine {
 
  protected:
   bool openDescriptors(int& in, int& out) override {
-    backend().showScreen();  // the sysop sees the door's screen while it waits
+    conWrite(Str255("\xFE Waiting for a caller on " + boundAddress(listener_) + " ...\r\n"));
+    backend().showScreen();
     int caller = -1;
     while (caller < 0 && listener_ >= 0) {
       if (!waitForDescriptor(listener_, POLLIN, -1)) break;

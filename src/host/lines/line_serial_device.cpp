@@ -44,20 +44,24 @@ void applyLineControl(termios& mode, uint8_t lineControl) {
 // A real serial port: the divisor and the frame program termios, DCD and
 // CTS come from the modem lines and DTR and RTS go to them. Hang-up on
 // close is off, so DTR stays up as the driver leaves it and the BBS keeps
-// its caller after the door.
+// its caller after the door. A device without modem lines (a pty: TIOCMGET
+// fails there), like --carrier=always, has carrier while it is open, and
+// without CTS (--flow=none, or no modem lines) only the line's own buffer
+// holds the sender back.
 class SerialDeviceLine : public StreamLine {
  public:
   SerialDeviceLine(std::string path, const LineSettings& settings)
-      : StreamLine(settings.telnet, settings.charset), path_(std::move(path)) {}
+      : StreamLine(settings.telnet, settings.charset), path_(std::move(path)), settings_(settings) {}
 
   void service() override {
     StreamLine::service();
     int64_t now = monotonicMs();
     if (now != lastModemRead_) readModemLines(now);
   }
-  bool carrier() override { return StreamLine::carrier() && (modemBits_ & TIOCM_CAR); }
+  bool carrier() override { return StreamLine::carrier() && (!carrierFromDcd() || (modemBits_ & TIOCM_CAR)); }
   bool clearToSend() override {
-    return !StreamLine::carrier() || ((modemBits_ & TIOCM_CTS) && outputHasRoom());
+    if (!StreamLine::carrier()) return true;
+    return (!ctsHandshake() || (modemBits_ & TIOCM_CTS)) && outputHasRoom();
   }
   void setModemControl(bool dtr, bool rts) override {
     if (inputFd() < 0) return;
@@ -79,16 +83,21 @@ class SerialDeviceLine : public StreamLine {
  protected:
   bool openDescriptors(int& in, int& out) override {
     in = out = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (in >= 0) readModemLines(monotonicMs());
-    return in >= 0;
+    if (in < 0) return false;
+    int bits = 0;
+    hasModemLines_ = ioctl(in, TIOCMGET, &bits) == 0;
+    modemBits_ = hasModemLines_ ? bits : 0;
+    return true;
   }
   bool ownsDescriptors() const override { return true; }
   void prepareTerminal(termios& mode) override {
     cfmakeraw(&mode);
-    mode.c_cflag |= CLOCAL | CREAD | CRTSCTS;
+    mode.c_cflag |= CLOCAL | CREAD;
+    if (ctsHandshake()) mode.c_cflag |= CRTSCTS;
+    else mode.c_cflag &= ~CRTSCTS;
     mode.c_cflag &= ~HUPCL;
-    mode.c_cc[VMIN] = 0;
-    mode.c_cc[VTIME] = 0;
+    // cfmakeraw leaves VMIN at 1, so that a non-blocking read with nothing
+    // there fails with EAGAIN; with VMIN 0 it would return 0, end of file.
     applyFormat(mode);
   }
 
@@ -98,13 +107,18 @@ class SerialDeviceLine : public StreamLine {
     cfsetospeed(&mode, speedOfDivisor(divisor_));
     applyLineControl(mode, lineControl_);
   }
+  bool carrierFromDcd() const { return hasModemLines_ && settings_.carrier == CarrierSource::Dcd; }
+  bool ctsHandshake() const { return hasModemLines_ && settings_.flow == FlowControl::Cts; }
   void readModemLines(int64_t now) {
     lastModemRead_ = now;
+    if (!hasModemLines_) return;
     int bits = 0;
     modemBits_ = (inputFd() >= 0 && ioctl(inputFd(), TIOCMGET, &bits) == 0) ? bits : 0;
   }
 
   std::string path_;
+  LineSettings settings_;
+  bool hasModemLines_ = false;
   uint16_t divisor_ = 12;
   uint8_t lineControl_ = 0x03;
   int modemBits_ = 0;

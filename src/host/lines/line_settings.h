@@ -1,11 +1,15 @@
 #pragma once
 // How bytes cross a caller's line: the telnet protocol and the caller's
-// character set.
+// character set; on a serial device, where carrier and CTS come from.
 
 enum class TelnetMode { Auto, On, Off };
 enum class CallerCharset { Cp437, Utf8 };
+enum class CarrierSource { Dcd, Always };
+enum class FlowControl { Cts, None };
 
 struct LineSettings {
-  TelnetMode telnet = TelnetMode::Auto;  // Auto: on for sockets
+  TelnetMode telnet = TelnetMode::Auto;  // Auto: on for sockets, offering nothing on a handed-over one
   CallerCharset charset = CallerCharset::Cp437;
+  CarrierSource carrier = CarrierSource::Dcd;  // Always: up while the device is open
+  FlowControl flow = FlowControl::Cts;         // None: a cable without CTS
 };

@@ -2,11 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -45,7 +50,9 @@ StreamLine::~StreamLine() { shutDown(); }
 
 void StreamLine::connect() {
   if (up_ || shutDown_) return;
+  errno = 0;
   if (!openDescriptors(in_, out_)) {
+    if (connectFailure_.empty()) connectFailure_ = errno != 0 ? std::strerror(errno) : "cannot be opened";
     in_ = out_ = -1;
     return;
   }
@@ -59,21 +66,47 @@ void StreamLine::connect() {
     tcsetattr(in_, TCSANOW, &mode);
   }
   outputIsSocket_ = isSocket(out_);
+  if (outputIsSocket_) sendWithoutDelay();
   bool telnet = telnetMode_ == TelnetMode::On || (telnetMode_ == TelnetMode::Auto && outputIsSocket_);
   up_ = true;
   if (telnet) {
     telnet_.reset(new TelnetCodec(*this));
-    telnet_->start();
+    if (telnetMode_ == TelnetMode::On || !handedOverByBbs()) telnet_->start();
   }
+}
+
+std::string StreamLine::peerAddress() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (in_ < 0 || getpeername(in_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  if (address.ss_family != AF_INET && address.ss_family != AF_INET6) return {};  // a local socket has no address
+  char host[NI_MAXHOST], port[NI_MAXSERV];
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return {};
+  const bool v6 = address.ss_family == AF_INET6;
+  return (v6 ? "[" : "") + std::string(host) + (v6 ? "]:" : ":") + port;
 }
 
 void StreamLine::prepareTerminal(termios& mode) { cfmakeraw(&mode); }
 
+// Each write leaves at once, without waiting for the caller's
+// acknowledgement of the last; the option is only read on other sockets.
+void StreamLine::sendWithoutDelay() {
+  int noDelay = 0;
+  socklen_t length = sizeof noDelay;
+  if (getsockopt(out_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length) != 0) return;
+  savedNoDelay_ = noDelay;
+  const int on = 1;
+  setsockopt(out_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 void StreamLine::service() {
   if (!up_) return;
-  writeOutput();
   readInput();
 }
+
+void StreamLine::flush() { writeOutput(); }
 
 int StreamLine::receive(uint8_t* out, int room) {
   int n = 0;
@@ -158,6 +191,8 @@ void StreamLine::writeOutput() {
 
 int StreamLine::wakeDescriptor() const { return readingAllowed() ? in_ : -1; }
 
+int StreamLine::sendWakeDescriptor() const { return up_ && !outgoing_.empty() ? out_ : -1; }
+
 void StreamLine::hangUp() {
   up_ = false;
   outgoing_.clear();
@@ -186,6 +221,7 @@ void StreamLine::restoreDescriptors() {
     return;
   }
   if (terminalSaved_) tcsetattr(in_, TCSADRAIN, &savedTerminal_);
+  if (savedNoDelay_ >= 0) setsockopt(out_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
   if (savedInFlags_ >= 0) fcntl(in_, F_SETFL, savedInFlags_);
   if (out_ != in_ && savedOutFlags_ >= 0) fcntl(out_, F_SETFL, savedOutFlags_);
 }

@@ -2,14 +2,17 @@
 // A line over Linux descriptors: a pipe, a pty, a socket or a serial
 // device. All I/O is non-blocking; received bytes wait in a fixed buffer
 // that is read from the descriptor only while it has room, and bytes to send
-// wait in a fixed buffer whose fill level is CTS. Telnet and the caller's
-// character set sit between the descriptor and the UART. End of file, a
-// hang-up or an error drops the carrier.
+// wait in a fixed buffer whose fill level is CTS, until the program waits
+// (or half the buffer is full): what it wrote between two waits leaves in
+// one write. A TCP socket has TCP_NODELAY while the line is open. Telnet and
+// the caller's character set sit between the descriptor and the UART. End
+// of file, a hang-up or an error drops the carrier.
 
 #include <termios.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/lines/byte_queue.h"
 #include "host/lines/caller_charset.h"
@@ -23,12 +26,16 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   ~StreamLine() override;
 
   void connect() final;
+  std::string connectFailure() const override { return connectFailure_; }
+  std::string peerAddress() const override;
   void service() override;
   int receive(uint8_t* out, int room) override;
   bool carrier() override { return up_; }
   bool clearToSend() override;
   void send(uint8_t b) override;
+  void flush() override;
   int wakeDescriptor() const override;
+  int sendWakeDescriptor() const override;
 
   // Sends what is still queued (waiting a little for a slow caller), then
   // closes or gives back the descriptors. Safe to call more than once.
@@ -36,14 +43,19 @@ class StreamLine : public Line, private TelnetCodec::Sink {
 
  protected:
   // Opens the descriptors the line reads and writes (they may be one);
-  // false when that fails.
+  // false when that fails, with errno set or the reason given to
+  // noteOpenFailure.
   virtual bool openDescriptors(int& in, int& out) = 0;
+  void noteOpenFailure(std::string why) { connectFailure_ = std::move(why); }
   // Descriptors this line opened are closed at the end; inherited ones are
   // put back as they were.
   virtual bool ownsDescriptors() const = 0;
   // Sets up a terminal device once it is open; the default makes it raw, so
   // that the line never echoes or edits by itself.
   virtual void prepareTerminal(termios& mode);
+  // A descriptor that a BBS handed over with its caller on it: the BBS has
+  // negotiated telnet already, so --telnet=auto makes no offers of its own.
+  virtual bool handedOverByBbs() const { return false; }
   int inputFd() const { return in_; }
   int outputFd() const { return out_; }
   bool outputHasRoom() const;
@@ -61,6 +73,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   void writeOutput();
   bool readingAllowed() const;
   void restoreDescriptors();
+  void sendWithoutDelay();
 
   TelnetMode telnetMode_;
   CallerCharset charset_;
@@ -71,8 +84,10 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   bool shutDown_ = false;
   int savedInFlags_ = -1, savedOutFlags_ = -1;
   bool terminalSaved_ = false;
+  int savedNoDelay_ = -1;  // TCP_NODELAY before the line set it; -1: not TCP
   termios savedTerminal_{};
   int64_t lastReadNs_ = 0;
+  std::string connectFailure_;
   std::unique_ptr<TelnetCodec> telnet_;
   CallerUtf8Encoder utf8Encoder_;
   CallerUtf8Decoder utf8Decoder_;

@@ -4,6 +4,7 @@
 
 #include "host/pc/backend.h"
 #include "host/pc/ports.h"
+#include "host/pc/program_waits.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int64_t msToNextTick(int64_t msOfDay) {
 TimeOfDay clockTime() {
   deliverInterrupts();
   backend().wakeBy(backend().milliseconds() + 1000 - backend().localTime().msOfDay % 1000);
-  backend().idlePoll();
+  pollFoundNothing();
   int64_t ms = backend().localTime().msOfDay;
   return {static_cast<uint16_t>(ms / 3600000), static_cast<uint16_t>(ms / 60000 % 60),
           static_cast<uint16_t>(ms / 1000 % 60), static_cast<uint16_t>(ms / 10 % 100)};
@@ -70,19 +71,20 @@ TimeOfDay clockTime() {
 
 CalendarDate clockDate() {
   deliverInterrupts();
-  backend().idlePoll();
+  pollFoundNothing();
   return backend().localTime().date;
 }
 
 uint16_t clockTicks() {
   deliverInterrupts();
   backend().wakeBy(backend().milliseconds() + msToNextTick(tickMsOfDay()));
-  backend().idlePoll();
+  pollFoundNothing();
   return static_cast<uint16_t>(tickMsOfDay() * kTimerHz / (kTimerDivisor * 1000));
 }
 
 void sleepMs(uint32_t ms) {
   deliverInterrupts();
+  programWaits();
   backend().sleep(ms);
   deliverInterrupts();
 }

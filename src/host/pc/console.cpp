@@ -4,6 +4,7 @@
 #include "host/pc/backend.h"
 #include "host/pc/keyboard.h"
 #include "host/pc/ports.h"
+#include "host/pc/program_waits.h"
 #include "host/pc/video.h"
 
 uint8_t conAttr = 7;
@@ -73,7 +74,7 @@ bool onScreen(int x, int y) { return x >= 1 && x <= kScreenColumns && y >= 1 && 
 // drawn after a wait never stalls in an idle block.
 void beginDrawing() {
   deliverInterrupts();
-  backend().activity();
+  programWorked();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "host/pc/backend.h"
 #include "host/pc/ports.h"
+#include "host/pc/program_waits.h"
 
 namespace {
 
@@ -24,11 +25,13 @@ bool kbdQueuePush(char code) {
 
 int kbdQueueRoom() { return kBufferSize - count; }
 
+// A keyboard poll is the program polling for input: what it wrote goes out.
 bool kbdPressed() {
   deliverInterrupts();
+  programWaits();
   backend().readKeys();
   if (keyWaiting()) return true;
-  backend().idlePoll();
+  pollFoundNothing();
   backend().readKeys();
   return keyWaiting();
 }

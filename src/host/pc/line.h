@@ -4,6 +4,7 @@
 // before the driver sends.
 
 #include <cstdint>
+#include <string>
 
 class Line {
  public:
@@ -12,6 +13,11 @@ class Line {
   // First use by the program: opens the connection. A listening line waits
   // here for its caller. A failure leaves the carrier down.
   virtual void connect() = 0;
+  // Why connect() could not open the line ("Connection refused"); empty
+  // when it did, or before it was tried.
+  virtual std::string connectFailure() const { return {}; }
+  // The address of the far end where the line has one ("127.0.0.1:4021").
+  virtual std::string peerAddress() const { return {}; }
   // Moves bytes between the line and its buffers as far as that is
   // possible without blocking.
   virtual void service() = 0;
@@ -21,7 +27,11 @@ class Line {
   // CTS: the line can take another byte. A line without carrier takes
   // (and discards) everything, so a caller who hung up holds nothing back.
   virtual bool clearToSend() = 0;
+  // Takes a byte to send. It may wait in the line until the next flush.
   virtual void send(uint8_t b) = 0;
+  // The program waits: sends what the line holds, as far as that is
+  // possible without blocking.
+  virtual void flush() {}
 
   // At the end of the program: sends what is still queued, then closes or
   // gives back what the line opened or inherited.
@@ -35,4 +45,10 @@ class Line {
   // The host's descriptor whose readability should end an idle wait
   // (-1: none now, as when the line takes no bytes).
   virtual int wakeDescriptor() const { return -1; }
+  // The descriptor whose room for more output should end an idle wait
+  // (-1: none, as when nothing waits to be sent).
+  virtual int sendWakeDescriptor() const { return -1; }
+
+  // What the line is, as its option names it ("fd:3", "/dev/ttyS0").
+  std::string label;
 };

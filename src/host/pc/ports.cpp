@@ -9,6 +9,7 @@
 #include "host/pc/backend.h"
 #include "host/pc/cga.h"
 #include "host/pc/pic.h"
+#include "host/pc/program_waits.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ uint8_t portIn(uint16_t port) {
 
 void portOut(uint16_t port, uint8_t value) {
   deliverInterrupts();
-  backend().activity();  // driving a device is work, not waiting
+  programWorked();  // driving a device is work, not waiting
   if (picOwnsPort(port)) {
     picPortOut(port, value);
   } else if (cgaOwnsPort(port)) {

@@ -2,6 +2,7 @@
 
 #include "host/pc/pic.h"
 #include "host/pc/ports.h"
+#include "host/pc/program_waits.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ void pumpPorts() {
   for (int port = 1; port <= 4; ++port) uartService(uarts[port]);
 }
 
+void flushLines() {
+  for (int port = 1; port <= 4; ++port)
+    if (lines[port]) lines[port]->flush();
+}
+
 }  // namespace
 
 void serialPortConnect(int port, std::unique_ptr<Line> line, int irq) {
@@ -32,6 +38,7 @@ void serialPortConnect(int port, std::unique_ptr<Line> line, int irq) {
   uartAttach(uarts[port], lines[port].get(), irq >= 0 ? irq : kStandardIrqs[port]);
   attachPortDevice(kBases[port], 8, PortDevice{readPort, writePort, &uarts[port]});
   addDevicePump(pumpPorts);
+  addWaitFlush(flushLines);
 }
 
 Line* serialPortLine(int port) { return validPort(port) ? lines[port].get() : nullptr; }

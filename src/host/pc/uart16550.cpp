@@ -4,10 +4,10 @@
 // control, 5 line status, 6 modem status, 7 scratch.
 #include "host/pc/uart16550.h"
 
-#include "host/pc/backend.h"
 #include "host/pc/line.h"
 #include "host/pc/pic.h"
 #include "host/pc/ports.h"
+#include "host/pc/program_waits.h"
 
 namespace {
 
@@ -29,6 +29,7 @@ void ensureConnected(Uart16550& u) {
   if (u.lineConnected || !u.line) return;
   u.lineConnected = true;
   u.line->connect();
+  if (uartLineFailed && !u.line->connectFailure().empty()) uartLineFailed(*u.line);
 }
 
 int capacity(const Uart16550& u) { return u.fifoEnabled ? kUartFifoSize : 1; }
@@ -126,7 +127,7 @@ void transmit(Uart16550& u, uint8_t b) {
   if (u.line) u.line->send(b);
   ++u.traffic;
   u.thrEmptyPending = true;  // the holding register is empty again at once
-  backend().activity();
+  programWorked();
 }
 
 uint8_t lineStatus(Uart16550& u, bool& arrived) {
@@ -149,14 +150,16 @@ uint8_t modemStatus(Uart16550& u) {
 // main line saw alone; else the main line's next read after the handler's
 // would look like a wait and idle up to a second before the next byte goes.
 void noteStatusRead(const Uart16550& u, Uart16550::StatusSeen& last, uint8_t value, bool arrived) {
-  if (arrived) backend().activity();
+  if (arrived) programWorked();
   if (!irqEnabled()) return;
   bool waiting = value == last.value && u.traffic == last.traffic;
   last = {value, u.traffic};
-  if (waiting) backend().idlePoll();
+  if (waiting) pollFoundNothing();
 }
 
 }  // namespace
+
+void (*uartLineFailed)(Line& line) = nullptr;
 
 void uartAttach(Uart16550& uart, Line* line, int irq) {
   uart = Uart16550{};
@@ -241,7 +244,7 @@ void uartWrite(Uart16550& u, uint16_t offset, uint8_t value) {
 void uartService(Uart16550& u) {
   if (!u.lineConnected || !u.line) return;
   u.line->service();
-  if (fillFromLine(u)) backend().activity();
+  if (fillFromLine(u)) programWorked();
   noteModemLines(u);
   updateIrq(u);
 }

@@ -43,6 +43,10 @@ struct Uart16550 {
   } lastLsr, lastMsr, lastIir;
 };
 
+// Called when a line cannot be opened at the first register access; the
+// host ends the program there. Null: the line just has no carrier.
+extern void (*uartLineFailed)(Line& line);
+
 // Connects the chip to its line and IRQ; the line is opened at the first
 // register access.
 void uartAttach(Uart16550& uart, Line* line, int irq);

@@ -9,10 +9,14 @@
 namespace {
 
 std::string written;
+int writes = 0;
 int sinkColumns = 80;
 int sinkRows = 25;
 
-void fakeWrite(const char* bytes, int count) { written.append(bytes, count); }
+void fakeWrite(const char* bytes, int count) {
+  written.append(bytes, count);
+  ++writes;
+}
 void fakeSize(int& columns, int& rows) {
   columns = sinkColumns;
   rows = sinkRows;
@@ -58,6 +62,20 @@ TEST_F(Renderer, RedrawsOnlyTheChangedCell) {
   setCell(12, 5, 'C', 0x1E);
   conGotoXY(13, 5);
   EXPECT_EQ(flushed(), "\x1b[5;11HBC");  // colour and position carry on
+}
+
+// The busiest frame: every cell a three-byte glyph in a colour of its own
+// (blinking, bright, background changing), and the bell.
+TEST_F(Renderer, AFrameIsOneWriteHoweverMuchItHolds) {
+  for (int y = 1; y <= kScreenRows; ++y)
+    for (int x = 1; x <= kScreenColumns; ++x) setCell(x, y, 0xDB, static_cast<uint8_t>(0x80 | ((x + y) % 2 ? 0x7F : 0x08)));
+  rendererInvalidate();
+  rendererRingBell();
+  writes = 0;
+  const std::string frame = flushed();
+  EXPECT_EQ(writes, 1);
+  EXPECT_GT(frame.size(), 8192u * 3);  // several times what one write of a smaller buffer held
+  EXPECT_EQ(count(frame, "\xe2\x96\x88"), kScreenColumns * kScreenRows);
 }
 
 TEST_F(Renderer, GlyphsAndColours) {
@@ -113,10 +131,42 @@ TEST_F(Renderer, BellAndInvalidate) {
   EXPECT_EQ(count(flushed(), "."), 2000);
 }
 
-TEST_F(Renderer, ReleaseLeavesTheCursorBelowTheScreen) {
+TEST_F(Renderer, EveryBellBeforeTheTextThatFollowsIt) {
+  conGotoXY(1, 1);
+  conWrite("\a\aX");
+  EXPECT_EQ(flushed(), "\a\aX");
+}
+
+// At the end the cursor goes under the last row that shows something, so
+// that no line feed scrolls the last screen away.
+TEST_F(Renderer, ReleaseLeavesTheCursorUnderTheLastRowInUse) {
+  struct Case {
+    int lastRowInUse;  // rows below it are blank
+    int terminalRows;
+    const char* cursorMove;
+  };
+  for (const Case& c : {Case{25, 25, "\x1b[25;1H\r\n"}, Case{3, 25, "\x1b[4;1H"}, Case{0, 25, "\x1b[1;1H"},
+                        Case{24, 24, "\x1b[24;1H\r\n"}, Case{23, 24, "\x1b[24;1H"}}) {
+    SCOPED_TRACE(c.lastRowInUse);
+    sinkRows = c.terminalRows;
+    rendererAttach({fakeWrite, fakeSize});
+    for (int y = c.lastRowInUse + 1; y <= kScreenRows; ++y)
+      for (int x = 1; x <= kScreenColumns; ++x) setCell(x, y, ' ', 0x07);
+    flushed();
+    written.clear();
+    rendererRelease(CursorAfterRelease::BelowScreen);
+    EXPECT_EQ(written, std::string("\x1b[0m\x1b[?7h\x1b[?25h\x1b[0 q") + c.cursorMove);
+    SetUp();
+  }
+  setCell(5, 25, ' ', 0x40);  // a blank with a background colour is in use
+  for (int y = 1; y < kScreenRows; ++y)
+    for (int x = 1; x <= kScreenColumns; ++x) setCell(x, y, ' ', 0x07);
+  for (int x = 1; x <= kScreenColumns; ++x)
+    if (x != 5) setCell(x, 25, ' ', 0x07);
+  flushed();
   written.clear();
   rendererRelease(CursorAfterRelease::BelowScreen);
-  EXPECT_EQ(written, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[0 q\x1b[25;1H\r\n");
+  EXPECT_NE(written.find("\x1b[25;1H\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -50,16 +50,15 @@ TEST(CallerCharset, IncomingUtf8BecomesCp437AndTheRestIsDropped) {
   EXPECT_EQ(decode("\xE2\x95" "5"), "5");             // a character cut short
 }
 
-TEST(CallerCharset, PlainTerminalsGetTheCursorHomedOnEveryClear) {
+TEST(CallerCharset, FormFeedClearsAndHomesOnAPlainTerminal) {
   struct Case {
     std::string sent, expected;
   } cases[] = {
-      {"\x1B[2Jab", "\x1B[2J\x1B[Hab"},
       {"x\x0Cy", "x\x1B[2J\x1B[Hy"},            // FF clears as on a BBS terminal
+      {"\x1B[2J\x1B[Hab", "\x1B[2J\x1B[Hab"},    // the door homes after its own clears
       {"\x1B[0;1;37;40m\x1B[23;1H", "\x1B[0;1;37;40m\x1B[23;1H"},  // other sequences untouched
-      {"\x1B\x1B[2J", "\x1B\x1B[2J\x1B[H"},
-      {"\x1B[22J", "\x1B[22J"},
       {"\x1B\x0C", "\x1B\x0C"},                    // FF right after ESC is a glyph, not a clear
+      {"\x1B[2J\x0C", "\x1B[2J\x1B[2J\x1B[H"},     // a sequence's final byte ends it
       {"\xDB", "\xE2\x96\x88"},
   };
   for (const Case& c : cases) EXPECT_EQ(toPlainTerminal(c.sent), c.expected) << c.sent;

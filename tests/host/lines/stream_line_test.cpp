@@ -2,6 +2,8 @@
 // connection.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "host/lines/line_kinds.h"
+#include "support/door_process.h"
 
 namespace {
 
@@ -37,10 +40,12 @@ struct StreamLineTest : ::testing::Test {
     ASSERT_TRUE(line) << error;
     line->connect();
   }
-  // Services the line until the caller has n bytes to read (or 2 s pass).
+  // Flushes and services the line until the caller has n bytes to read (or
+  // 2 s pass).
   std::string callerReads(size_t n) {
     std::string got;
     for (int i = 0; i < 2000 && got.size() < n; ++i) {
+      line->flush();
       line->service();
       char buf[4096];
       ssize_t r = read(caller, buf, sizeof buf);
@@ -67,14 +72,31 @@ struct StreamLineTest : ::testing::Test {
   }
 };
 
-TEST_F(StreamLineTest, TelnetOnASocketByDefault) {
-  open(TelnetMode::Auto);
-  EXPECT_EQ(callerReads(6), std::string({IAC, WILL, '\x01', IAC, WILL, '\x03'}));
-  sendText(std::string({'A', IAC, '\0'}));
-  EXPECT_EQ(callerReads(4), std::string({'A', IAC, IAC, '\0'}));
-  callerWrites(std::string({'5', IAC, DO, '\x18', IAC, IAC, '\r', '\0', '6'}));
-  EXPECT_EQ(doorReceives(4), std::string({'5', IAC, '\r', '6'}));
-  EXPECT_EQ(callerReads(3), std::string({IAC, WONT, '\x18'}));
+// On a socket a BBS handed over, auto makes no offers: the BBS has
+// negotiated with its caller. It still takes commands out of what comes and
+// answers them; on makes the line's own offers first.
+TEST_F(StreamLineTest, TelnetOnAHandedOverSocket) {
+  const std::string offers({IAC, WILL, '\x01', IAC, WILL, '\x03'});
+  struct Case {
+    TelnetMode mode;
+    std::string sentFirst;
+  } cases[] = {{TelnetMode::Auto, ""}, {TelnetMode::On, offers}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode == TelnetMode::On ? "on" : "auto");
+    TearDown();
+    SetUp();
+    open(c.mode);
+    sendText(std::string({'A', IAC, '\0'}));
+    EXPECT_EQ(callerReads(c.sentFirst.size() + 4), c.sentFirst + std::string({'A', IAC, IAC, '\0'}));
+    callerWrites(std::string({'5', IAC, DO, '\x18', IAC, IAC, '\r', '\0', '6'}));
+    EXPECT_EQ(doorReceives(4), std::string({'5', IAC, '\r', '6'}));
+    EXPECT_EQ(callerReads(3), std::string({IAC, WONT, '\x18'}));
+    callerWrites(std::string({IAC, DO, '\x03', '7'}));  // agreed already when the line offered it
+    EXPECT_EQ(doorReceives(1), "7");
+    sendText("Z");
+    const std::string answer = c.mode == TelnetMode::On ? "" : std::string({IAC, WILL, '\x03'});
+    EXPECT_EQ(callerReads(answer.size() + 1), answer + "Z");
+  }
 }
 
 TEST_F(StreamLineTest, RawLineAndUtf8Caller) {
@@ -139,6 +161,58 @@ TEST_F(StreamLineTest, FloodStaysInTheSocketUntilTaken) {
     if (r > 0) received.append(reinterpret_cast<char*>(buf), static_cast<size_t>(r));
   }
   EXPECT_EQ(received, flood);
+}
+
+// A socket pair of messages: each write the line makes is one message.
+TEST(StreamLineWrites, WhatIsSentBetweenTwoWaitsLeavesInOneWriteAtTheWait) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  std::string error;
+  std::unique_ptr<Line> line = makeFdLine(fds[0], LineSettings{TelnetMode::Off, CallerCharset::Cp437}, error);
+  ASSERT_TRUE(line) << error;
+  line->connect();
+  auto message = [&] {
+    char buf[8192];
+    ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  };
+  for (const std::string& screen : {std::string(518, 'v'), std::string("\x1b[18;26H\x1b[0;1;37;41m5")}) {
+    for (char c : screen) {
+      line->send(static_cast<uint8_t>(c));
+      line->service();  // the program's host calls in between send nothing
+    }
+    EXPECT_EQ(message(), "");
+    line->flush();
+    EXPECT_EQ(message(), screen);
+    EXPECT_EQ(message(), "");
+  }
+  line->flush();  // nothing held: nothing written
+  EXPECT_EQ(message(), "");
+  line.reset();
+  close(fds[0]);
+  close(fds[1]);
+}
+
+int noDelay(int fd) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+  return value;
+}
+
+TEST(StreamLineWrites, AnInheritedTcpSocketHasNoDelayWhileTheLineIsOpenAndGetsItsOwnBack) {
+  int accepted = -1, caller = -1;
+  ASSERT_TRUE(loopbackPair(accepted, caller));
+  ASSERT_EQ(noDelay(accepted), 0);
+  std::string error;
+  std::unique_ptr<Line> line = makeFdLine(accepted, LineSettings{TelnetMode::Off, CallerCharset::Cp437}, error);
+  ASSERT_TRUE(line) << error;
+  line->connect();
+  EXPECT_NE(noDelay(accepted), 0);
+  line->shutDown();
+  EXPECT_EQ(noDelay(accepted), 0);
+  close(accepted);
+  close(caller);
 }
 
 }  // namespace

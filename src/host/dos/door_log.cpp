@@ -1,0 +1,178 @@
+#include "host/dos/door_log.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/cp437_glyphs.h"
+#include "base/door_info.h"
+#include "base/program_version.h"
+#include "host/dos/files.h"
+#include "host/pc/backend.h"
+#include "host/pc/console.h"
+#include "host/pc/serial_ports.h"
+
+namespace {
+
+int logFd = -1;
+int reportFd = -1;
+
+std::string utf8Of(std::string_view cp437) {
+  std::string out;
+  char glyph[3];
+  for (char c : cp437) out.append(glyph, static_cast<size_t>(cp437ToUtf8(static_cast<uint8_t>(c), glyph)));
+  return out;
+}
+
+std::string utf8Of(const Str255& cp437) { return utf8Of(cp437.view()); }
+std::string utf8Of(const std::string& cp437) { return utf8Of(std::string_view(cp437)); }
+
+// A command-line argument as the log shows it: control characters as "?",
+// quoted when it holds a blank or is empty.
+std::string shownArgument(const char* arg) {
+  std::string shown;
+  for (const char* p = arg; *p; ++p) shown += (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) ? '?' : *p;
+  if (shown.empty() || shown.find(' ') != std::string::npos) shown = "'" + shown + "'";
+  return shown;
+}
+
+// "2026-12-21T12:00:00+01:00": the local time with its offset from UTC.
+std::string isoTimeNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[40];
+  const long offset = local.tm_gmtoff / 60;
+  const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
+  const size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  std::snprintf(text + n, sizeof text - n, "%c%02ld:%02ld", offset < 0 ? '-' : '+', hours, minutes);
+  return text;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// One line, written with one write() so that lines of nodes sharing the
+// file do not mix.
+void logLine(const std::string& event) {
+  if (logFd < 0) return;
+  writeAll(logFd, isoTimeNow() + " parrotone[" + std::to_string(getpid()) + "]: " + event + "\n");
+}
+
+// The sysop sees the text here only while no console shows the local
+// screen; a report that the log already puts on the same stream is left out.
+void reportWithoutConsole(const std::string& utf8) {
+  if (reportFd < 0 || reportFd == logFd || backend().consoleIsTerminal()) return;
+  writeAll(reportFd, utf8 + "\n");
+}
+
+// "5 access denied, file SCORES.DAT" (CP437, as the file's name is).
+Str255 runtimeErrorMeaning(int code, const Str255& file) {
+  Str255 meaning = Str255(std::to_string(code)) + " " + dosErrorMeaning(code);
+  if (!file.empty()) meaning += Str255(", file ") + file;
+  return meaning;
+}
+
+void conWriteLong(const std::string& cp437) {
+  for (char c : cp437) conWriteChar(c);
+}
+
+const char* signalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
+const char* eventText(DoorEvent event) {
+  switch (event) {
+    case DoorEvent::CallerHungUp: return "caller hung up: carrier lost";
+    case DoorEvent::HangUpSignal: return "caller gone: SIGHUP";
+    case DoorEvent::TimeUsedUp: return "caller's time used up";
+    case DoorEvent::Inactivity: return "inactivity: no key for 3 minutes";
+    case DoorEvent::SysopEnded: return "sysop ended the door (F9)";
+    case DoorEvent::ChatEntered: return "chat entered";
+    case DoorEvent::ChatLeft: return "chat left";
+    case DoorEvent::ShellEntered: return "shell entered";
+    case DoorEvent::ShellLeft: return "shell left";
+  }
+  return "event";
+}
+
+}  // namespace
+
+void doorLogUse(int fd) { logFd = fd; }
+
+void sysopReportUse(int fd) { reportFd = fd; }
+
+void sysopError(const std::string& text) {
+  conWrite("\a\a");
+  conWriteLong(text);
+  conWrite("\r\n");
+  reportWithoutConsole(utf8Of(text));
+  logLine("start-up error: " + utf8Of(text));
+}
+
+void logHostFailure(const std::string& text) { logLine("start-up error: " + text); }
+
+void logRuntimeError(int code, const Str255& file) { logLine("runtime error " + utf8Of(runtimeErrorMeaning(code, file))); }
+
+void reportRuntimeError(int code, const Str255& report, const Str255& file) {
+  conWrite(report);
+  conWrite("\r\n(");
+  conWriteLong(runtimeErrorMeaning(code, file).str());
+  conWrite(")");
+  reportWithoutConsole(utf8Of(report) + " (" + utf8Of(runtimeErrorMeaning(code, file)) + ")");
+}
+
+void logStart(int argc, char** argv) {
+  std::string line = "start: " + std::string(kProgramName) + " " + std::to_string(kVersionMajor) + "." +
+                     std::to_string(kVersionMinor) + ", arguments:";
+  for (int i = 1; i < argc; ++i) line += " " + shownArgument(argv[i]);
+  logLine(line);
+}
+
+void logCall(const Str255& dropFile) {
+  std::string line = "call: " + utf8Of(doorInfo.userName) + " on node " + std::to_string(doorInfo.node);
+  if (dropFile.empty()) return logLine(line + ", local logon");
+  line += ", drop file " + utf8Of(dropFile);
+  if (!isRemoteCall()) return logLine(line + ", local call");
+  line += ", " + std::to_string(doorInfo.baudRate) + " bps on COM" + std::to_string(doorInfo.comPort);
+  if (const Line* port = serialPortLine(doorInfo.comPort)) {
+    if (!port->label.empty()) line += ", line " + port->label;
+    if (const std::string peer = port->peerAddress(); !peer.empty()) line += " from " + peer;
+  }
+  logLine(line);
+}
+
+void logEvent(DoorEvent event) { logLine(eventText(event)); }
+
+void logSignal(int sig) { logLine(std::string(signalName(sig)) + " ends the door"); }
+
+void logNotice(const Str255& text) { logLine("notice: " + utf8Of(text)); }
+
+void logScoreSaved(int score, int place) {
+  logLine("score saved: " + std::to_string(score) +
+          (place > 0 ? ", place " + std::to_string(place) : std::string(", below the tenth place")));
+}
+
+void logEnd(int exitCode, int minutesOnline) {
+  std::string line = "end: exit code " + std::to_string(exitCode);
+  if (minutesOnline >= 0) line += ", " + std::to_string(minutesOnline) + " min online";
+  logLine(line);
+}

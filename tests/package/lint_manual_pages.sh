@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Lints the built manual pages with mandoc at warning level. scdoc opens
+# every paragraph with .PP, even after a heading, which mandoc reports as a
+# skipped macro; that alone is left out.
+#
+#   lint_manual_pages.sh MAN_DIR PAGE...
+set -uo pipefail
+dir="$1"
+shift
+command -v mandoc >/dev/null || { echo "mandoc is missing (scripts/setup.sh installs it)"; exit 1; }
+fail=0
+for page in "$@"; do
+  if [ ! -s "$dir/$page" ]; then
+    echo "$page: not built"; fail=1; continue
+  fi
+  out=$(mandoc -T lint -W warning "$dir/$page" 2>&1 | grep -v 'skipping paragraph macro')
+  if [ -n "$out" ]; then
+    echo "$out"; fail=1
+  fi
+done
+exit $fail
