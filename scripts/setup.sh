@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build needs from Debian's packages, when missing.
+# Installs what the build needs from Debian's packages, when missing;
+# with --pictures also ansilove, which only scripts/pictures.sh uses.
 set -euo pipefail
 # The build, the tests, the fuzzers; the manual pages (scdoc, and mandoc to
 # lint them), JSON for the score bulletin, and dpkg-dev for the .deb.
 packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev
           scdoc mandoc nlohmann-json3-dev dpkg-dev)
+if [ "${1:-}" = "--pictures" ]; then packages+=(ansilove); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
