@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,15 +71,14 @@ class Door {
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
-  // The caller hangs up; the door notices the lost carrier and ends.
-  void hangUp(int timeoutMs) {
-    close(callerSocket);
-    callerSocket = -1;
+  // Waits for the door's end: its exit code.
+  int exitCode(int timeoutMs) {
     for (const int64_t end = nowMs() + timeoutMs; !end_.reap() && nowMs() < end;) {
       pollfd ended{end_.fd(), POLLIN, 0};
       poll(&ended, end_.fd() >= 0 ? 1 : 0, end_.pollTimeout(end - nowMs()));
     }
-    if (!end_.ended()) throw std::runtime_error("the door did not end after the caller hung up");
+    if (!end_.ended()) throw std::runtime_error("the door did not end after the caller quit");
+    return WIFEXITED(end_.status()) ? WEXITSTATUS(end_.status()) : -1;
   }
 
   int callerSocket = -1;
@@ -96,22 +96,14 @@ class Caller {
     screen.onAnswer([this](const char* bytes, size_t n) { type(std::string(bytes, n)); });
   }
 
-  // Takes the door's bytes into the screen, one at a time, until done()
-  // holds after one of them.
+  // Takes the door's bytes into the screen until done() holds after one of
+  // them; a later byte of the same read belongs to the next moment.
   void waitUntil(const std::string& moment, const std::function<bool()>& done) {
-    for (const int64_t end = nowMs() + kStepMs; nowMs() < end;) {
-      pollfd line{socket_, POLLIN, 0};
-      if (poll(&line, 1, static_cast<int>(end - nowMs())) <= 0) continue;
-      char bytes[4096];
-      const ssize_t n = read(socket_, bytes, sizeof bytes);
-      if (n <= 0) throw std::runtime_error("the door closed the line before " + moment);
-      for (ssize_t i = 0; i < n; ++i) {
-        show(static_cast<uint8_t>(bytes[i]));
-        if (done()) return;  // a later byte in this read is the next moment's
-      }
-    }
-    throw std::runtime_error("the caller's screen never showed " + moment);
+    if (!take(moment, done)) throw std::runtime_error("the door closed the line before " + moment);
   }
+
+  // Takes the door's last bytes until it lets go of the line.
+  void waitForLineClosed() { take("the line closed", [] { return false; }); }
 
   void type(const std::string& keys) {
     if (write(socket_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
@@ -121,6 +113,22 @@ class Caller {
   TerminalScreen screen{kRows, kColumns};
 
  private:
+  // False when the line closed before done() held.
+  bool take(const std::string& moment, const std::function<bool()>& done) {
+    for (const int64_t end = nowMs() + kStepMs; nowMs() < end;) {
+      pollfd line{socket_, POLLIN, 0};
+      if (poll(&line, 1, static_cast<int>(end - nowMs())) <= 0) continue;
+      char bytes[4096];
+      const ssize_t n = read(socket_, bytes, sizeof bytes);
+      if (n <= 0) return false;
+      for (ssize_t i = 0; i < n; ++i) {
+        show(static_cast<uint8_t>(bytes[i]));
+        if (done()) return true;
+      }
+    }
+    throw std::runtime_error("the caller's screen never showed " + moment);
+  }
+
   void show(uint8_t byte) {
     char glyph[3];
     const int length = byte < 0x80 ? (glyph[0] = static_cast<char>(byte), 1) : cp437ToUtf8(byte, glyph);
@@ -171,14 +179,30 @@ bool spinnerShown(const TerminalScreen& screen) {
   return false;
 }
 
-// A cell the computer lit: a digit, white on red.
-bool cellLit(const TerminalScreen& screen) {
+// The digit of a cell the computer lit (white on red), or 0.
+char litDigit(const TerminalScreen& screen) {
   for (int y = 1; y <= kRows; ++y)
     for (int x = 1; x <= kColumns; ++x) {
       const TerminalScreen::Look look = screen.look(x, y);
-      if (look.background == kRed && look.character >= '1' && look.character <= '9') return true;
+      if (look.background == kRed && look.character >= '1' && look.character <= '9')
+        return static_cast<char>(look.character);
     }
-  return false;
+  return 0;
+}
+
+// From the caller's first turn to the door's end, as a caller leaves: a
+// wrong digit, the missed screen, the score table, then Quit To BBS.
+void missAndQuit(Caller& caller, char lit) {
+  caller.waitUntil("the caller's turn", [&] { return caller.screen.contains("(Your Turn)"); });
+  caller.type(std::string(1, static_cast<char>('1' + (lit - '0') % 9)));
+  caller.waitUntil("the missed screen", [&] { return caller.screen.contains("(PRESS ENTER)"); });
+  caller.type("\r");
+  caller.waitUntil("the score table",
+                   [&] { return caller.screen.contains("USERNAME") && caller.screen.contains("(PRESS ENTER)"); });
+  caller.type("\r");
+  caller.waitUntil("the options menu again", [&] { return spinnerShown(caller.screen); });
+  caller.type("3");
+  caller.waitForLineClosed();
 }
 
 }  // namespace
@@ -201,9 +225,12 @@ int main(int argc, char** argv) {
     });
     writeFile(out + "/menu.ans", ansiFile(caller.screen));
     caller.type("4");
-    caller.waitUntil("a lit cell", [&] { return caller.screen.contains("(Computer's Turn)") && cellLit(caller.screen); });
+    caller.waitUntil("a lit cell",
+                     [&] { return caller.screen.contains("(Computer's Turn)") && litDigit(caller.screen) != 0; });
     writeFile(out + "/game.ans", ansiFile(caller.screen));
-    door.hangUp(kStepMs);
+    missAndQuit(caller, litDigit(caller.screen));
+    if (const int code = door.exitCode(kStepMs); code != 0)
+      throw std::runtime_error("the door ended with exit code " + std::to_string(code));
   } catch (const std::exception& failure) {
     std::cerr << "caller_pictures: " << failure.what() << "\n";
     return 1;
