@@ -2,6 +2,8 @@
 install(TARGETS parrotone parrotone-host parrotone-scores parrotone-league RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/SETUP.md ${CMAKE_SOURCE_DIR}/docs/LEAGUE.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures, at the same place relative to it.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/config/local.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples)
 

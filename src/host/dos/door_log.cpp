@@ -163,6 +163,10 @@ void logEvent(DoorEvent event) { logLine(eventText(event)); }
 
 void logSignal(int sig) { logLine(std::string(signalName(sig)) + " ends the door"); }
 
+void logWrittenInPlace(const std::string& path, const char* why) {
+  logLine("not crash-safe: " + path + " is written in place, since " + why);
+}
+
 void logNotice(const Str255& text) { logLine("notice: " + utf8Of(text)); }
 
 void logScoreSaved(int score, int place) {

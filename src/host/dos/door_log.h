@@ -56,6 +56,9 @@ enum class DoorEvent {
 void logEvent(DoorEvent event);
 // A termination signal other than SIGHUP ends the door.
 void logSignal(int sig);
+// A file written in place, which a crash or a full disk while it is
+// written can tear: its path and why it could not be replaced whole.
+void logWrittenInPlace(const std::string& path, const char* why);
 // A choice the door made about the call that the sysop should know of,
 // such as a named line taking a call the drop file gave no port for (CP437).
 void logNotice(const Str255& text);
