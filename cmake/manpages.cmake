@@ -2,7 +2,7 @@
 # gzipped at build time, installed into man1.
 find_program(SCDOC scdoc)
 find_program(GZIP gzip)
-set(PARROTONE_MAN_PAGES parrotone.1 parrotone-host.1 parrotone-scores.1)
+set(PARROTONE_MAN_PAGES parrotone.1 parrotone-host.1 parrotone-scores.1 parrotone-league.1)
 
 if(NOT SCDOC OR NOT GZIP)
   message(WARNING "scdoc or gzip not found: the manual pages are not built (scripts/setup.sh installs scdoc)")

@@ -22,7 +22,8 @@ declare -A allowed=(
   [door]="$lower serial term sysop door"
   [game]="$lower serial term sysop door game"
   [gamehost]="base host/pc host/dos host/lines gamehost"
-  [scoreboard]="base host/pc host/dos term game scoreboard"
+  [league]="base host/pc host/dos league"
+  [scoreboard]="base host/pc host/dos term game league scoreboard"
 )
 # Rooms that stand above the real machine: the C++ library only.
 no_system_headers=" base host/pc serial term sysop door game "

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what the build needs from Debian's packages, when missing.
+# Installs what the build needs from Debian's packages, when missing;
+# with --pictures also ansilove, which only scripts/pictures.sh uses.
 set -euo pipefail
 # The build, the tests, the fuzzers; the manual pages (scdoc, and mandoc to
-# lint them), JSON for the score bulletin, and dpkg-dev for the .deb.
+# lint them), JSON for the score bulletin and the league, libsodium for the
+# league's signatures, and dpkg-dev for the .deb.
 packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev
-          scdoc mandoc nlohmann-json3-dev dpkg-dev)
+          scdoc mandoc nlohmann-json3-dev libsodium-dev dpkg-dev
+          libwebsockets-dev                                              # the game host's web page and WebSocket
+          chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
+# npm fetches the page's terminal (xterm.js) at build time; a Node.js that
+# brings its own npm is kept.
+command -v npm >/dev/null || packages+=(npm)
+if [ "${1:-}" = "--pictures" ]; then packages+=(ansilove); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

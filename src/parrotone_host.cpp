@@ -5,6 +5,20 @@
 #include "gamehost/game_host.h"
 #include "gamehost/host_log.h"
 #include "gamehost/host_settings.h"
+#include "gamehost/web_listener.h"
+
+namespace {
+
+// The web page's listening socket, bound like the telnet one.
+bool startWeb(const HostSettings& settings, WebListener& web, std::string& error) {
+  HostSettings at = settings;
+  at.address = settings.web.address;
+  at.port = settings.web.port;
+  const int listener = listenForCallers(at, error);
+  return listener >= 0 && web.start(settings.web, listener, error);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   HostSettings settings;
@@ -20,9 +34,11 @@ int main(int argc, char** argv) {
   std::string error = line.outcome == CommandLine::Outcome::Error ? line.error : completeHostSettings(settings);
   if (error.empty()) error = openHostLog(settings.logPath);
   const int listener = error.empty() ? listenForCallers(settings, error) : -1;
+  WebListener web;
+  if (error.empty() && settings.web.enabled()) startWeb(settings, web, error);
   if (!error.empty()) {
     std::fprintf(stderr, "parrotone-host: %s\n", error.c_str());
     return 2;
   }
-  return serveCallers(settings, listener);
+  return serveCallers(settings, listener, settings.web.enabled() ? &web : nullptr);
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::jmp_buf backToRunner;
+// The end of a run unwinds the program's frames back to the runner, so that
+// what they hold is freed as the real program's exit frees it.
+struct ProgramEnd {};
+
 InProcessOutcome outcome;
 std::string scratch;
 
@@ -43,7 +45,7 @@ void enterScratch() {
   outcome.returned = false;
   outcome.exitCode = exitCode;
   outcome.timedOut = timedOut;
-  std::longjmp(backToRunner, 1);
+  throw ProgramEnd{};
 }
 
 void freshProgramState() {
@@ -78,9 +80,10 @@ void fuzzCheck(bool condition, const char* what) {
 }
 
 void fuzzMachineStart() {
-  if (setjmp(backToRunner) == 0) {
+  try {
     virtualPcInstall(VirtualPcSetup{}, programEnded);
     doorInstallHooks();
+  } catch (const ProgramEnd&) {
   }
 }
 
@@ -111,12 +114,13 @@ InProcessOutcome runInProcess(const VirtualPcSetup& setup, void (*entry)()) {
   enterScratch();
   noteOpenDescriptors();
   outcome = InProcessOutcome{};
-  if (setjmp(backToRunner) == 0) {
+  try {
     virtualPcInstall(setup, programEnded);
     doorInstallHooks();
     freshProgramState();
     entry();
     outcome.returned = true;
+  } catch (const ProgramEnd&) {
   }
   closeDescriptorsOfRun();
   return outcome;

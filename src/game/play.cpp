@@ -5,6 +5,7 @@
 #include "host/pc/clock.h"
 #include "term/coded.h"
 #include "term/key_input.h"
+#include "term/key_watch.h"
 #include "term/output.h"
 
 int16_t sequence[kMaxLevel + 1];
@@ -19,6 +20,9 @@ namespace {
 constexpr int kLabelColumn = 32;
 constexpr int kLabelRow = 22;
 constexpr int kLitSeconds = 2;
+// The dark moment between two lightings of the same cell, so that they do
+// not look like one long lighting.
+constexpr uint32_t kRepeatGapMs = 200;
 
 struct CellPosition {
   int column, row;
@@ -36,7 +40,10 @@ void showTurnLabel(const char* label) {
 void computerTurn() {
   showTurnLabel("`B0`%(Computer's Turn)");
   sequence[level] = static_cast<int16_t>(randomBelow(9) + 1);
-  for (int step = 1; step <= level; ++step) lightCell(sequence[step]);
+  for (int step = 1; step <= level; ++step) {
+    if (step > 1 && sequence[step] == sequence[step - 1]) keyWatchSleep(kRepeatGapMs);
+    lightCell(sequence[step]);
+  }
 }
 
 void callerTurn() {
@@ -98,6 +105,7 @@ void showMissed() {
 void waitSeconds(int count) {
   uint16_t reference = clockTime().second;
   while (count > 0) {
+    keyWatchCarrierInPass();
     uint16_t now = clockTime().second;
     if (now != reference) {
       --count;

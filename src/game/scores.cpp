@@ -1,6 +1,7 @@
 #include "game/scores.h"
 
 #include "base/door_info.h"
+#include "game/league_queue.h"
 #include "game/play.h"
 #include "game/score_records.h"
 #include "game/screens.h"
@@ -18,16 +19,13 @@ namespace {
 
 const Str255 kScoreFile("SCORES.DAT");
 constexpr int kNameColumnWidth = 25;
+static_assert(sizeof(ScoreRecord) == kScoreRecordSize, "records lie end to end in an array");
 
 // A fresh file holds one record of zero bytes: score 0 and an empty name.
+// Another node may be creating it at the same moment; the first one's stays.
 void createScoreFile() {
-  RecordFile file;
-  recordCreate(file, kScoreFile, kScoreRecordSize);
-  ioCheck();
-  ScoreRecord empty = {};
-  recordWrite(file, &empty);
-  ioCheck();
-  recordClose(file);
+  const ScoreRecord empty = {};
+  recordCreateWhole(kScoreFile, kScoreRecordSize, &empty, 1);
   ioCheck();
 }
 
@@ -50,14 +48,13 @@ void readTable(RecordFile& file) {
   }
 }
 
+// The ten positions replace the first ten records in one step.
 void writeTable(RecordFile& file) {
-  for (int position = 1; position <= kScorePositions; ++position) {
-    ScoreRecord record = encodeScoreRecord(scoreTable[position]);
-    recordSeek(file, position - 1);
-    ioCheck();
-    recordWrite(file, &record);
-    ioCheck();
-  }
+  ScoreRecord records[kScorePositions];
+  for (int position = 1; position <= kScorePositions; ++position)
+    records[position - 1] = encodeScoreRecord(scoreTable[position]);
+  recordReplace(file, records, kScorePositions);
+  ioCheck();
 }
 
 // The new entry enters only above the tenth score, rises past every lower
@@ -87,6 +84,8 @@ void loadScores() {
   } else if (error != 0) {
     runtimeError(error);
   }
+  recordLockShared(file);
+  ioCheck();
   readTable(file);
   recordClose(file);
   ioCheck();
@@ -105,6 +104,7 @@ void recordScore() {
   recordClose(file);
   ioCheck();
   logScoreSaved(score, place);
+  queueLeagueScore(score, upperCase(doorInfo.userName));
   score = 0;
 }
 

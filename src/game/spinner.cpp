@@ -1,6 +1,5 @@
 #include "game/spinner.h"
 
-#include "host/pc/clock.h"
 #include "term/coded.h"
 #include "term/key_input.h"
 #include "term/key_watch.h"
@@ -23,14 +22,14 @@ void drawSpinnerFrame(int column, int row) {
 
 char spinnerPrompt(int column, int row) {
   // The spinner polls instead of waiting in doorReadKey, so it keeps the
-  // same watchdogs itself; the carrier is tested at every step.
+  // same watchdogs itself; the carrier is tested during each step too.
   KeyWatch watch;
   keyWatchStart(watch);
   while (!doorKeyWaiting()) {
     keyWatchCarrier();
     keyWatchCheck(watch);
     drawSpinnerFrame(column, row);
-    sleepMs(kSpinnerStepMs);
+    keyWatchSleep(kSpinnerStepMs);
   }
   char key = doorReadKey();
   doorGotoXY(column, row);

@@ -2,8 +2,8 @@
 
 #include "base/door_info.h"
 #include "host/dos/multitasker.h"
-#include "host/pc/clock.h"
 #include "term/coded.h"
+#include "term/key_watch.h"
 #include "term/output.h"
 
 namespace {
@@ -61,5 +61,5 @@ void exitScreen() {
   writeCredits();
   writeCodedLn("`1Released `!21 December 2026`1, free for every BBS`^");
   doorWriteLn("");
-  sleepMs(2000);
+  keyWatchSleep(2000);
 }

@@ -45,7 +45,7 @@ class Greeting : private TelnetCodec::Sink {
         silenceDeadline_(monotonicMs() + settings.silenceMs) {}
 
   CallerAnswer run() {
-    codec_.start();
+    if (settings_.telnet) codec_.start();
     sendText("\r\nParrotone, node " + std::to_string(settings_.node) + " of " +
              std::to_string(settings_.nodes) + "\r\n");
     for (;;) {
@@ -86,7 +86,10 @@ class Greeting : private TelnetCodec::Sink {
     uint8_t b;
     if (recv(socket_, &b, 1, 0) != 1) return hangUp();
     heard_ = true;
-    codec_.receive(&b, 1);
+    if (settings_.telnet)
+      codec_.receive(&b, 1);
+    else
+      telnetData(b);
     return true;
   }
 
@@ -131,11 +134,12 @@ class Greeting : private TelnetCodec::Sink {
   void echo(uint8_t c) {
     uint8_t bytes[4];
     int n = settings_.charset == CallerCharset::Utf8 ? callerEncodeUtf8(c, bytes) : (bytes[0] = c, 1);
-    for (int i = 0; i < n; ++i) codec_.send(bytes[i]);
+    sendText(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
   }
 
-  void sendText(const std::string& text) {
-    for (char c : text) codec_.send(static_cast<uint8_t>(c));
+  void sendText(const std::string& bytes) {
+    if (!settings_.telnet) return sendToCaller(socket_, bytes);
+    for (char c : bytes) codec_.send(static_cast<uint8_t>(c));
   }
 
   int socket_;

@@ -13,6 +13,7 @@ struct GreetingSettings {
   CallerCharset charset = CallerCharset::Cp437;
   int timeoutMs = 60000;  // for the whole name
   int silenceMs = 30000;  // for the caller's first byte
+  bool telnet = true;     // false: the bytes cross as they are (a web caller)
 };
 
 struct CallerAnswer {
@@ -21,7 +22,7 @@ struct CallerAnswer {
   std::string name;  // for Named
 };
 
-// Offers telnet, asks for a name and reads it with echo: letters (CP437's
+// Offers telnet (when on), asks for a name and reads it with echo: letters (CP437's
 // accented letters too), digits, blanks and simple punctuation, up to
 // kCallerNameMax characters; an empty name is asked for again. Gives the
 // name in CP437 with outer blanks removed, or why there is none: the caller

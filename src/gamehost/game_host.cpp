@@ -1,4 +1,5 @@
-// The telnet game host: listens on a TCP port, asks each caller for a name,
+// The game host: listens on a TCP port (and, through the web listener, for
+// browsers), asks each caller for a name,
 // writes a DOOR32.SYS into a node directory of its own and starts one door
 // per caller on that connection. All doors run in one game directory and
 // share SCORES.DAT.
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,9 @@ namespace {
 // pause at once), and when the doors left are killed.
 constexpr int kSecondHangUpMs = 700;
 constexpr int kStopGraceMs = 1500;
+// Then how long the web listener has to pass the doors' last bytes to the
+// browsers.
+constexpr int kWebFlushMs = 300;
 
 volatile sig_atomic_t stopSignal = 0;
 int wakeWrite = -1;  // a byte here wakes the main loop: a signal came
@@ -62,17 +67,22 @@ void installSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-// Waits up to timeoutMs (-1: no limit) for the listener or a signal; true
-// when the listener has a caller.
-bool waitForEvent(int listener, int timeoutMs) {
-  pollfd fds[2] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}};
-  int ready = poll(fds, listener >= 0 ? 2 : 1, timeoutMs);
-  if (ready > 0 && (fds[0].revents & POLLIN)) {
+struct Ready {
+  bool telnet = false;
+  bool web = false;
+};
+
+// Waits up to timeoutMs (-1: no limit) for a signal or a caller at one of
+// the listeners (-1: none); says which listeners have callers.
+Ready waitForEvent(int listener, int webReady, int timeoutMs) {
+  pollfd fds[3] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}, {webReady, POLLIN, 0}};
+  if (poll(fds, 3, timeoutMs) <= 0) return {};
+  if (fds[0].revents & POLLIN) {
     char drain[64];
     while (read(wakeRead, drain, sizeof drain) > 0) {
     }
   }
-  return ready > 0 && listener >= 0 && (fds[1].revents & POLLIN);
+  return {(fds[1].revents & POLLIN) != 0, (fds[2].revents & POLLIN) != 0};
 }
 
 std::string numericName(const sockaddr* address, socklen_t length, std::string& port) {
@@ -110,8 +120,8 @@ std::string inUtf8(const std::string& cp437) {
 std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
   switch (end) {
     case CallerAnswer::End::Silent:
-      return "refused: sent nothing within " + std::to_string(greeting.silenceMs / 1000) +
-             " s (a telnet client that never answers)";
+      return "refused: sent nothing within " + std::to_string(greeting.silenceMs / 1000) + " s" +
+             (greeting.telnet ? " (a telnet client that never answers)" : "");
     case CallerAnswer::End::NoNameInTime:
       return "refused: gave no name within " + std::to_string(greeting.timeoutMs / 1000) + " s";
     default:
@@ -119,10 +129,19 @@ std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
   }
 }
 
+// How a caller reached the host. A web caller's bytes cross the socket as
+// they are, in CP437: the page decodes them.
+enum class CallerKind { Telnet, Web };
+
+const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" : "telnet"; }
+
 // In the call's own process: the greeting, the node's files, the door.
-[[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node) {
-  GreetingSettings greeting{node, settings.nodes, settings.charset};
+[[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
+  const bool web = kind == CallerKind::Web;
+  const CallerCharset charset = web ? CallerCharset::Cp437 : settings.charset;
+  GreetingSettings greeting{node, settings.nodes, charset};
   greeting.silenceMs = settings.silenceSeconds * 1000;
+  greeting.telnet = !web;
   CallerAnswer answer = askCallerName(state.socket, greeting);
   if (answer.end != CallerAnswer::End::Named) {
     hostLog(nodeLabel(node) + ": " + state.peer + " " + whyNoName(answer.end, greeting));
@@ -138,8 +157,7 @@ std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
     _exit(1);
   }
   hostLog(nodeLabel(node) + ": " + state.peer + " plays as \"" + inUtf8(answer.name) + "\"");
-  execDoor(DoorCommand{settings.door, settings.gameDir, config, settings.charset, hostLogDescriptor()},
-           state.socket);
+  execDoor(DoorCommand{settings.door, settings.gameDir, config, charset, hostLogDescriptor(), !web}, state.socket);
 }
 
 // Keeps the caller's socket clear of standard input, output and error,
@@ -159,49 +177,52 @@ std::string refusal(const HostSettings& settings, const NodeTable& table, const 
   return {};
 }
 
-void refuse(int socket, const std::string& peer, const std::string& reason) {
-  hostLog("connection from " + peer + " refused: " + reason);
+void refuse(int socket, CallerKind kind, const std::string& peer, const std::string& reason) {
+  hostLog(std::string(kindName(kind)) + " connection from " + peer + " refused: " + reason);
   const bool busy = reason.rfind("all ", 0) == 0;
   sendToCaller(socket, busy ? "\r\nSorry, all nodes are busy. Please call again later.\r\n"
                             : "\r\nSorry, too many connections from your address. Please call again later.\r\n");
   close(socket);
 }
 
+// Closes every descriptor above standard error but the two kept (which may
+// be the same, or standard error itself).
+void closeAllBut(int keep, int alsoKeep) {
+  unsigned next = STDERR_FILENO + 1;
+  for (int fd : {std::min(keep, alsoKeep), std::max(keep, alsoKeep)}) {
+    if (fd < static_cast<int>(next)) continue;
+    if (fd > static_cast<int>(next)) close_range(next, static_cast<unsigned>(fd) - 1, 0);
+    next = static_cast<unsigned>(fd) + 1;
+  }
+  close_range(next, ~0U, 0);
+}
+
 // In a call's process, right after fork: nothing of the host's but the
-// caller's own socket.
-void leaveHost(int listener, NodeTable& table, int node) {
-  close(listener);
-  close(wakeRead);
-  close(wakeWrite);
-  for (int other = 1; other <= table.nodes(); ++other)
-    if (other != node && table.at(other).socket >= 0) close(table.at(other).socket);
+// caller's own socket and the log (the listeners, the web listener's
+// descriptors and the other callers' sockets stay with the host).
+void leaveHost(int socket) {
+  closeAllBut(socket, hostLogDescriptor());
   for (int signal : {SIGINT, SIGTERM, SIGCHLD}) ::signal(signal, SIG_DFL);
   setsid();  // the terminal's Ctrl-C is the host's, not the doors'
 }
 
-void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  int socket = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
-  if (socket < 0) return;
+// Gives a caller's socket a free node and a process of its own, the same
+// for every kind of caller; state holds the caller's address.
+void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallState state, CallerKind kind) {
   socket = aboveStandardDescriptors(socket);
   if (socket < 0) return;
-  NodeCallState state;
-  std::string port;
-  state.address = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
-  state.peer = withPort(state.address, port);
   if (std::string reason = refusal(settings, table, state.address); !reason.empty()) {
-    refuse(socket, state.peer, reason);
+    refuse(socket, kind, state.peer, reason);
     return;
   }
   const int node = table.freeNode();
   state.socket = socket;
   state.sinceMs = monotonicMs();
-  hostLog(nodeLabel(node) + ": connection from " + state.peer);
+  hostLog(nodeLabel(node) + ": " + kindName(kind) + " connection from " + state.peer);
   pid_t pid = fork();
   if (pid == 0) {
-    leaveHost(listener, table, node);
-    serveCall(settings, state, node);
+    leaveHost(socket);
+    serveCall(settings, state, node, kind);
   }
   if (pid < 0) {
     hostLog(nodeLabel(node) + ": cannot start the call: " + std::strerror(errno));
@@ -210,6 +231,30 @@ void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
   }
   state.process = pid;
   table.at(node) = state;
+}
+
+void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  int socket = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  if (socket < 0) return;
+  NodeCallState state;
+  std::string port;
+  state.address = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
+  state.peer = withPort(state.address, port);
+  admit(settings, table, socket, state, CallerKind::Telnet);
+}
+
+// The web listener's callers and its log lines, which the host writes.
+void takeWebCallers(const HostSettings& settings, WebListener& web, NodeTable& table) {
+  WebListener::Waiting waiting = web.takeWaiting();
+  for (const std::string& line : waiting.logLines) hostLog(line);
+  for (const WebListener::Caller& caller : waiting.callers) {
+    NodeCallState state;
+    state.address = caller.address;
+    state.peer = caller.peer;
+    admit(settings, table, caller.socket, state, CallerKind::Web);
+  }
 }
 
 std::string endOf(int status) {
@@ -253,7 +298,7 @@ void hangUpCalls(NodeTable& table) {
 // Reaps the calls that end until the deadline or until none is left.
 void reapUntil(NodeTable& table, int64_t deadline) {
   for (int64_t left; table.busyNodes() > 0 && (left = deadline - monotonicMs()) > 0;) {
-    waitForEvent(-1, static_cast<int>(left));
+    waitForEvent(-1, -1, static_cast<int>(left));
     reapEnded(table);
   }
 }
@@ -312,18 +357,23 @@ int listenForCallers(const HostSettings& settings, std::string& error) {
   return listener;
 }
 
-int serveCallers(const HostSettings& settings, int listener) {
+int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
   installSignals();
   hostLog("listening on " + boundAddress(listener) + " (nodes: " + std::to_string(settings.nodes) +
           ", per address: " + std::to_string(settings.perAddress) + ", game directory: " + settings.gameDir + ")");
+  if (web) hostLog("web page on " + web->pageUrl());
   NodeTable table(settings.nodes);
   while (!stopSignal) {
-    const bool caller = waitForEvent(listener, -1);
+    const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, -1);
     reapEnded(table);
-    if (caller && !stopSignal) takeCall(settings, listener, table);
+    if (stopSignal) break;
+    if (ready.telnet) takeCall(settings, listener, table);
+    if (ready.web) takeWebCallers(settings, *web, table);
   }
   close(listener);
+  if (web) web->closeListener();
   stopCalls(table);
+  if (web) web->stop(kWebFlushMs);
   hostLog("stopped");
   return 0;
 }

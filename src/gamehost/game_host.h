@@ -5,11 +5,12 @@
 #include <string>
 
 #include "gamehost/host_settings.h"
+#include "gamehost/web_listener.h"
 
 // The listening socket for the settings' address, or -1 with the reason in
 // error.
 int listenForCallers(const HostSettings& settings, std::string& error);
 
-// Takes callers until SIGINT or SIGTERM, then hangs up every door; returns
-// the exit code.
-int serveCallers(const HostSettings& settings, int listener);
+// Takes callers, from the web listener too when there is one, until SIGINT
+// or SIGTERM, then hangs up every door; returns the exit code.
+int serveCallers(const HostSettings& settings, int listener, WebListener* web = nullptr);

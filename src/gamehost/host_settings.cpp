@@ -50,7 +50,7 @@ OptionSpec pathOption(const char* name, const char* form, const char* help, std:
 }
 
 std::vector<OptionSpec> settingsTable(HostSettings& settings) {
-  return {
+  std::vector<OptionSpec> table = {
       {"--listen", "[ADDR:]PORT", "where callers connect (default 127.0.0.1:2323; port 0\npicks a free one)",
        [&settings](const std::string& value) -> std::string {
          std::string host;
@@ -68,15 +68,17 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
       textOption("--bbs-name", "TEXT", "the BBS name the door shows (default Parrotone)", settings.bbsName),
       textOption("--sysop", "TEXT", "the sysop name the door shows (default Sysop)", settings.sysopName),
       numberOption("--minutes", "N", "each caller's time limit (default 60)", 1, kMaxMinutes, settings.minutes),
-      {"--version", "", "show the program's name and version", nullptr},
       numberOption("--per-address", "N", "connections at once from one address, 1-99 (default 2)", 1, kMaxPerAddress,
                    settings.perAddress),
       numberOption("--silence-limit", "SECONDS",
                    "hang up on a caller who sends nothing at all (not even\na telnet answer) for this long, 1-600 (default 30)",
                    1, kMaxSilenceSeconds, settings.silenceSeconds),
       pathOption("--log", "FILE", "append the log to FILE instead of standard error (-)", settings.logPath),
-      {"--help", "", "show this text", nullptr},
   };
+  for (OptionSpec& option : webOptions(settings.web)) table.push_back(std::move(option));
+  table.push_back({"--version", "", "show the program's name and version", nullptr});
+  table.push_back({"--help", "", "show this text", nullptr});
+  return table;
 }
 
 std::string besideThisProgram(const char* name) {
@@ -104,7 +106,7 @@ std::string completeHostSettings(HostSettings& settings) {
   if (path.find('\\') != std::string::npos)
     return settings.gameDir + ": the door cannot take a path with a backslash";
   settings.gameDir = path;
-  return {};
+  return completeWebSettings(settings.web, besideThisProgram(""));
 }
 
 std::string hostSettingsUsage() {

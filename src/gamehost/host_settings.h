@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "gamehost/web_settings.h"
 #include "host/lines/line_settings.h"
 
 struct HostSettings {
@@ -19,12 +20,13 @@ struct HostSettings {
   std::string logPath = "-";  // "-": standard error
   int perAddress = 2;         // connections at once from one address
   int silenceSeconds = 30;    // for a caller's first byte
+  WebSettings web;
 };
 
 CommandLine parseHostSettings(int argc, char** argv, HostSettings& settings);
 
-// Fills in the door's default path and makes the game directory absolute;
-// returns what is wrong with either, else empty.
+// Fills in the door's default path, makes the game directory absolute and
+// finds the web page; returns what is wrong, else empty.
 std::string completeHostSettings(HostSettings& settings);
 
 // The --help text.

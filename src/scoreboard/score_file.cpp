@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <vector>
 
 #include "game/score_records.h"
 
@@ -75,27 +73,28 @@ std::string applyUpkeep(Upkeep upkeep, int place, ScoreBoard& board) {
   return {};
 }
 
+// The backup, like the table, is replaced whole or not at all.
 std::string copyToBackup(const std::string& path, int fd) {
-  std::vector<char> bytes;
+  std::string bytes;
   char buffer[4096];
   off_t at = 0;
   for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, at)) != 0; at += n) {
     if (n < 0) return path + ": " + std::strerror(errno);
-    bytes.insert(bytes.end(), buffer, buffer + n);
+    bytes.append(buffer, static_cast<size_t>(n));
   }
-  std::ofstream backup(backupPath(path), std::ios::binary | std::ios::trunc);
-  backup.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  backup.close();
-  return backup ? "" : backupPath(path) + ": cannot be written; the table was not changed";
+  const int error = writeFileWhole(backupPath(path), bytes);
+  if (error == 0) return {};
+  return backupPath(path) + ": " + std::strerror(error) + "; the table was not changed";
 }
 
+// As the door writes it: the ten places replace the first ten records in
+// one step, whatever lies past them stays.
 std::string writePlaces(RecordFile& file, const ScoreBoard& board) {
-  for (int place = 1; place <= kScorePositions; ++place) {
-    ScoreRecord record = encodeScoreRecord(board.places[place]);
-    recordSeek(file, place - 1);
-    recordWrite(file, &record);
-  }
-  return ioResult() == 0 ? "" : "cannot write the table";
+  ScoreRecord records[kScorePositions];
+  for (int place = 1; place <= kScorePositions; ++place) records[place - 1] = encodeScoreRecord(board.places[place]);
+  recordReplace(file, records, kScorePositions);
+  const int error = ioResult();
+  return error == 0 ? "" : "cannot write the table (DOS error " + std::to_string(error) + "); it was not changed";
 }
 
 // Opens path, takes the lock, reads and checks the table; with a change,
@@ -103,13 +102,13 @@ std::string writePlaces(RecordFile& file, const ScoreBoard& board) {
 std::string underLock(const std::string& path, const Upkeep* upkeep, int place, ScoreBoard& board) {
   int fd = open(path.c_str(), (upkeep ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return path + ": " + std::strerror(errno);
-  RecordFile file{fd, static_cast<uint16_t>(kScoreRecordSize)};
-  std::string error = holdTableLock(file);
-  if (error.empty()) error = checkLength(path, fd);
+  RecordFile file{fd, static_cast<uint16_t>(kScoreRecordSize), path};
+  std::string error = holdTableLock(file);  // on the file the name names by then: file.fd from here on
+  if (error.empty()) error = checkLength(path, file.fd);
   if (error.empty()) error = readPlaces(file, board);
   if (error.empty()) error = checkPlaces(path, board);
   if (error.empty() && upkeep) error = applyUpkeep(*upkeep, place, board);
-  if (error.empty() && upkeep) error = copyToBackup(path, fd);
+  if (error.empty() && upkeep) error = copyToBackup(path, file.fd);
   if (error.empty() && upkeep) error = writePlaces(file, board);
   recordClose(file);
   if (ioResult() != 0 && error.empty()) error = path + ": cannot be closed";

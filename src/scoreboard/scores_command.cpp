@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "league/league_table.h"
 #include "scoreboard/bulletin.h"
+#include "scoreboard/league_bulletin.h"
 #include "scoreboard/score_file.h"
 
 namespace {
@@ -14,6 +16,8 @@ struct ScoresOptions {
   BulletinFormat format = BulletinFormat::Ansi;
   bool reset = false;
   int removePlace = 0;  // 0: none
+  bool league = false;
+  int top = 0;  // 0: not given
 };
 
 std::vector<OptionSpec> optionTable(ScoresOptions& options) {
@@ -36,15 +40,28 @@ std::vector<OptionSpec> optionTable(ScoresOptions& options) {
        [&options](const std::string& value) -> std::string {
          return parseBoundedNumber(value, 1, kScorePositions, options.removePlace) ? "" : "expected 1-10";
        }},
+      {"--league", "", "print the InterBBS league's table, FILE (default: LEAGUE.DAT),\nwith each caller's BBS",
+       [&options](const std::string& value) -> std::string {
+         if (!value.empty()) return "takes no value";
+         options.league = true;
+         return {};
+       }},
+      {"--top", "N", "the league's best N places, 1-100 (default: 10)",
+       [&options](const std::string& value) -> std::string {
+         return parseBoundedNumber(value, 1, static_cast<int>(kLeagueTablePlaces), options.top) ? ""
+                                                                                               : "expected 1-100";
+       }},
       {"--help", "", "show this text", nullptr},
   };
 }
 
 std::string usage() {
   ScoresOptions unused;
-  return std::string("usage: ") + kProgram + " [--format=ansi|text|json] [--reset | --remove=N] [FILE]\n\n" +
+  return std::string("usage: ") + kProgram + " [--format=ansi|text|json] [--reset | --remove=N] [FILE]\n" +
+         "       " + kProgram + " --league [--top=N] [--format=ansi|text|json] [FILE]\n\n" +
          "Prints the Parrotone high-score table FILE (default: SCORES.DAT in the current\n"
-         "directory) as a bulletin, or changes it, under the lock the door takes.\n\n" +
+         "directory) as a bulletin, or changes it, under the lock the door takes; or\n"
+         "the table of the InterBBS league that parrotone-league keeps.\n\n" +
          optionsHelp(optionTable(unused));
 }
 
@@ -62,6 +79,13 @@ ScoresRun change(const std::string& path, const ScoresOptions& options) {
   return {0, path + ": " + done + "; the table before is in " + backupPath(path) + "\n", {}};
 }
 
+ScoresRun printLeague(const std::string& path, const ScoresOptions& options) {
+  LeagueTable table;
+  const std::string error = readLeagueTable(path, table);
+  if (!error.empty()) return {1, {}, std::string(kProgram) + ": " + error + "\n"};
+  return {0, leagueBulletin(table, options.top ? options.top : kLeagueBulletinPlaces, options.format), {}};
+}
+
 }  // namespace
 
 ScoresRun runScoresCommand(int argc, char** argv) {
@@ -71,6 +95,10 @@ ScoresRun runScoresCommand(int argc, char** argv) {
   if (line.outcome == CommandLine::Outcome::Error) return wrong(line.error);
   if (argc - line.firstArgument > 1) return wrong("one FILE at most");
   if (options.reset && options.removePlace != 0) return wrong("--reset and --remove cannot go together");
+  if (options.league && (options.reset || options.removePlace != 0))
+    return wrong("--league prints the league's table; parrotone-league keeps it");
+  if (options.top != 0 && !options.league) return wrong("--top goes with --league");
+  if (options.league) return printLeague(line.firstArgument < argc ? argv[line.firstArgument] : "LEAGUE.DAT", options);
   const std::string path = line.firstArgument < argc ? argv[line.firstArgument] : "SCORES.DAT";
   if (options.reset || options.removePlace != 0) return change(path, options);
   ScoreBoard board;

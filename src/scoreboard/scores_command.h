@@ -1,5 +1,6 @@
 #pragma once
 // parrotone-scores [--format=ansi|text|json] [--reset | --remove=N] [FILE]
+// parrotone-scores --league [--top=N] [--format=ansi|text|json] [FILE]
 
 #include <string>
 

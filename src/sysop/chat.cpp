@@ -5,8 +5,6 @@
 #include "base/door_info.h"
 #include "base/keys.h"
 #include "host/dos/door_log.h"
-#include "host/dos/process.h"
-#include "host/pc/clock.h"
 #include "host/pc/console.h"
 #include "host/pc/keyboard.h"
 #include "serial/com_port.h"
@@ -15,6 +13,7 @@
 #include "sysop/sysop_keys.h"
 #include "term/call_time.h"
 #include "term/key_input.h"
+#include "term/key_watch.h"
 #include "term/output.h"
 
 bool chatActive = false;
@@ -118,6 +117,7 @@ void splitChat() {
   callerCol = 1;
   lastSide.reset();
   for (;;) {
+    keyWatchCarrierInPass();
     if (!kbdPressed() && !(isRemoteCall() && comCharReady())) continue;
     // A key belongs to the sysop only when it came from the local keyboard,
     // so nothing the caller types can end the chat.
@@ -151,10 +151,7 @@ void plainChat() {
   doorWriteLn("Chat mode entered..........");
   doorWriteLn("");
   for (;;) {
-    if (isRemoteCall() && !comCarrier()) {
-      logEvent(DoorEvent::CallerHungUp);
-      halt(0);
-    }
+    keyWatchCarrier();
     refreshStatusEachMinute();
     if (kbdPressed()) {
       doorSetColor(15, 0);
@@ -170,7 +167,7 @@ void plainChat() {
   doorSetColor(13, 0);
   doorWriteLn("");
   doorWriteLn("Chat mode ended..........");
-  sleepMs(1000);
+  keyWatchSleep(1000);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "sysop/dos_shell.h"
 
+#include "base/door_info.h"
 #include "host/dos/door_log.h"
 #include "host/dos/files.h"
 #include "host/dos/process.h"
 #include "host/pc/bios.h"
 #include "host/pc/console.h"
+#include "serial/com_port.h"
 #include "sysop/screen_copy.h"
+#include "term/key_watch.h"
 #include "term/output.h"
 
 uint8_t shellScreen[4000];
@@ -28,14 +31,17 @@ void selectDrive(uint8_t drive) {
   intr(kDosCall, regs);
 }
 
+bool callerHungUp() { return isRemoteCall() && !comCarrier(); }
+
 // The sysop's own screen while the caller waits: the door's window blanked,
-// a hint on how to come back, then the command interpreter.
+// a hint on how to come back, then the command interpreter, which is hung
+// up on when the caller hangs up.
 void runCommandInterpreter() {
   conAttr = 7;
   conClear();
   conWrite("Type EXIT to return to the door.....\r\n");
   const Str255 comspec = getEnv("COMSPEC");
-  if (!comspec.empty()) runCommandInterpreter(comspec);
+  if (!comspec.empty()) runCommandInterpreter(comspec, callerHungUp);
 }
 
 }  // namespace
@@ -62,5 +68,6 @@ void dosShell() {
 
   restoreScreen(1, 1, 80, 25, shellScreen);
   conGotoXY(cursorX, cursorY);
+  keyWatchCarrier();
   repaintSavedScreen(shellScreen, cursorX, cursorY, fg, bg);
 }

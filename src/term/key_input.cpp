@@ -34,6 +34,7 @@ int waitForInput() {
       return comReadByte();
     }
     keyWatchCheck(watch);
+    keyWatchCarrierInPass();
   }
 }
 
@@ -58,15 +59,18 @@ bool doorKeyWaiting() {
 int16_t waitRemoteByte(int16_t seconds) {
   uint16_t lastTick = clockTicks();
   int32_t ticksLeft = kTicksPerSecond * seconds;
+  // One clock read a pass: the host's idle wait ends at the tick that read
+  // names, so each pass sees the next tick.
   for (;;) {
-    if (!comCarrier()) {
+    if (!carrierPresent()) {
       logEvent(DoorEvent::CallerHungUp);
       halt(0);
     }
     if (comCharReady()) return comReadByte();
-    if (clockTicks() != lastTick) {
+    const uint16_t tick = clockTicks();
+    if (tick != lastTick) {
       --ticksLeft;
-      lastTick = clockTicks();
+      lastTick = tick;
       if (ticksLeft <= 0) return -1;
     }
   }

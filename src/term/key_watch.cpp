@@ -4,6 +4,7 @@
 #include "host/dos/door_log.h"
 #include "host/dos/process.h"
 #include "host/pc/clock.h"
+#include "host/pc/ports.h"
 #include "serial/com_port.h"
 #include "term/call_time.h"
 #include "term/output.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int32_t kPeriodSeconds = 60;
 constexpr int kIdlePeriodsAllowed = 3;
+constexpr char kCarrierLost[] = "Loss of Carrier Detected!  Returning to BBS!";
 
 [[noreturn]] void endCall(const char* message, bool pause) {
   doorGotoXY(1, 23);
@@ -23,6 +25,11 @@ constexpr int kIdlePeriodsAllowed = 3;
   halt(0);
 }
 
+[[noreturn]] void carrierLost() {
+  logEvent(DoorEvent::CallerHungUp);
+  endCall(kCarrierLost, false);
+}
+
 }  // namespace
 
 void keyWatchStart(KeyWatch& watch) {
@@ -30,10 +37,19 @@ void keyWatchStart(KeyWatch& watch) {
   watch.idlePeriods = 0;
 }
 
+bool carrierPresent() {
+  irqDisable();
+  const bool present = comCarrier();
+  irqEnable();
+  return present;
+}
+
 void keyWatchCarrier() {
-  if (!isRemoteCall() || comCarrier()) return;
-  logEvent(DoorEvent::CallerHungUp);
-  endCall("Loss of Carrier Detected!  Returning to BBS!", false);
+  if (isRemoteCall() && !comCarrier()) carrierLost();
+}
+
+void keyWatchCarrierInPass() {
+  if (isRemoteCall() && !carrierPresent()) carrierLost();
 }
 
 void keyWatchCheck(KeyWatch& watch) {
@@ -50,3 +66,5 @@ void keyWatchCheck(KeyWatch& watch) {
     endCall("Sorry, your time has expired!", true);
   }
 }
+
+void keyWatchSleep(uint32_t ms) { sleepMsWatched(ms, keyWatchCarrier); }

@@ -1,6 +1,8 @@
 // Termination signals end a door that waits for its caller through its exit
 // procedure, with exit code 0 and the sysop's terminal back in the mode it
-// had. A door that cannot start keeps its report off the caller's line.
+// had. A caller who hangs up while the sysop is in the shell ends the shell
+// and the door. A door that cannot start keeps its report off the caller's
+// line.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "support/door_process.h"
 #include "support/dos_text.h"
@@ -71,6 +75,85 @@ TEST(Faults, TerminationSignalsEndTheDoorThroughItsExitProcedure) {
     const size_t signalLine = log.find(c.logged);
     EXPECT_NE(signalLine, std::string::npos) << log;
     EXPECT_NE(log.find("end: exit code 0, 0 min online", signalLine), std::string::npos) << log;
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+}
+
+// The process id a program writes into a file, once it is there whole; 0
+// when it does not come within ten seconds.
+pid_t waitForPidFile(LoopbackDoor& door, const fs::path& file) {
+  for (int64_t until = nowMs() + 10000; nowMs() < until;) {
+    door.readWaiting();
+    std::ifstream in(file);
+    std::string line;
+    if (std::getline(in, line) && !in.eof()) return static_cast<pid_t>(std::atoi(line.c_str()));
+    usleep(10000);
+  }
+  return 0;
+}
+
+// True when the process is gone, or has ended and waits to be reaped.
+bool processEnded(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t state = line.rfind(") ");
+  return state != std::string::npos && line.compare(state + 2, 1, "Z") == 0;
+}
+
+// The sysop is in a shell with job control, running a program, when the
+// caller hangs up: the shell is hung up on (killed, if it ignores that), the
+// door ends with exit code 0 and the sysop's terminal is as it was.
+TEST(Faults, ACallerWhoHangsUpWhileTheSysopIsInTheShellEndsShellAndDoor) {
+  const struct {
+    const char* name;
+    const char* rc;  // the shell's start-up file
+  } cases[] = {
+      {"a shell that ends at the hang-up", ""},
+      {"a shell that ignores the hang-up", "trap '' HUP\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char pattern[] = "/tmp/parrotone-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir(pattern);
+    fs::create_directories(dir / "node1");
+    std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary)
+        << DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = "1", .userName = "Night Owl",
+                   .minutesLeft = "60", .graphics = "GR", .blank = "0"}
+               .text();
+    std::ofstream(dir / "door.cfg", std::ios::binary)
+        << DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
+    std::ofstream(dir / "shell.rc") << c.rc << "echo $$ > shell.pid\n";
+    const fs::path shell = dir / "shell.sh";
+    std::ofstream(shell) << "#!/bin/sh\nexec /bin/bash --rcfile shell.rc -i\n";
+    fs::permissions(shell, fs::perms::owner_all);
+    const char* saved = std::getenv("COMSPEC");
+    const std::string savedComspec = saved ? saved : "";
+    setenv("COMSPEC", shell.c_str(), 1);
+
+    LoopbackDoor door;
+    ASSERT_TRUE(door.start(dir.string(), {"door.cfg"}, "", true));
+    ASSERT_TRUE(door.waitFor("pause", 20000));
+    door.typeOnConsole("\x1b" "d");  // Alt-D
+    ASSERT_TRUE(door.waitFor("Your sysop has dropped to DOS", 10000));
+    const pid_t shellPid = waitForPidFile(door, dir / "shell.pid");
+    ASSERT_GT(shellPid, 0);
+    door.typeOnConsole("sh -c 'echo $$ > job.pid; exec sleep 600'\r");  // the sysop runs something
+    const pid_t jobPid = waitForPidFile(door, dir / "job.pid");
+    ASSERT_GT(jobPid, 0);
+    door.hangUp();
+    EXPECT_EQ(door.waitExit(20000), 0);
+    EXPECT_TRUE(processEnded(shellPid)) << "the shell";
+    EXPECT_TRUE(processEnded(jobPid)) << "what it ran";
+    EXPECT_TRUE(sameMode(door.terminalMode(), door.terminalModeAtStart()));
+
+    if (saved)
+      setenv("COMSPEC", savedComspec.c_str(), 1);
+    else
+      unsetenv("COMSPEC");
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }

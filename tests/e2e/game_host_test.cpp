@@ -365,8 +365,8 @@ TEST(GameHost, LogsEachCallAndEachRefusalWithItsReason) {
   const std::string peer = R"(127\.0\.0\.1:\d+)";
   const std::vector<std::string> lines = {
       "listening on 127\\.0\\.0\\.1:\\d+ \\(nodes: 1, per address: 2, game directory: .+\\)",
-      "node 1: connection from " + peer,
-      "connection from " + peer + " refused: all 1 nodes are busy",
+      "node 1: telnet connection from " + peer,
+      "telnet connection from " + peer + " refused: all 1 nodes are busy",
       "node 1: " + peer + " plays as \"Night Owl\"",
       "node 1: call from " + peer + " ended, exit code 0, \\d+\\.\\d minutes online",
       "stopping on SIGTERM: 0 calls to end",
@@ -387,7 +387,7 @@ TEST(GameHost, CapsConnectionsPerAddressAndHangsUpOnSilence) {
 
   const int silent = connectLoopback(host.port());
   ASSERT_GE(silent, 0);
-  ASSERT_TRUE(host.waitForLog("node 1: connection from"));
+  ASSERT_TRUE(host.waitForLog("node 1: telnet connection from"));
   TelnetCaller second;
   ASSERT_TRUE(second.connect(host.port()));
   pumpToHangUp(second);

@@ -14,12 +14,17 @@ std::string litDigits(const std::string& text) {
   return digits;
 }
 
-bool playGame(LoopbackDoor& door, int target, std::string& why) {
-  constexpr int kStepMs = 60 * 1000;
-  auto fail = [&why](const std::string& reason) {
-    why = reason;
-    return false;
-  };
+namespace {
+constexpr int kStepMs = 60 * 1000;
+
+bool failWith(std::string& why, const std::string& reason) {
+  why = reason;
+  return false;
+}
+}  // namespace
+
+bool playToTheMissedScreen(LoopbackDoor& door, int target, std::string& why) {
+  auto fail = [&why](const std::string& reason) { return failWith(why, reason); };
   if (!door.waitFor("pause", kStepMs)) return fail("no version screen");
   door.type(" 4");  // the menu's prompt takes the 4 that is already waiting
   for (int level = 1;; ++level) {
@@ -36,7 +41,12 @@ bool playGame(LoopbackDoor& door, int target, std::string& why) {
   }
   if (!door.waitFor("(PRESS ENTER)", kStepMs)) return fail("no missed screen");
   door.type("\r");
-  if (!door.waitFor("USERNAME", kStepMs) || !door.waitFor("(PRESS ENTER)", kStepMs)) return fail("no score table");
+  return true;
+}
+
+bool playGame(LoopbackDoor& door, int target, std::string& why) {
+  if (!playToTheMissedScreen(door, target, why)) return false;
+  if (!door.waitFor("USERNAME", kStepMs) || !door.waitFor("(PRESS ENTER)", kStepMs)) return failWith(why, "no score table");
   door.type("\r");
   return true;
 }

@@ -12,3 +12,6 @@ std::string litDigits(const std::string& text);
 // target levels, up to the key that leaves the score table; false with the
 // reason in why.
 bool playGame(LoopbackDoor& door, int target, std::string& why);
+// The same up to the key that leaves the missed screen, after which the
+// door records the score.
+bool playToTheMissedScreen(LoopbackDoor& door, int target, std::string& why);

@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "game/game_fixtures.h"
+#include "door/startup.h"
+#include "game/main_flow.h"
 #include "game/play.h"
 #include "support/dos_text.h"
+#include "term/key_input.h"
 
 namespace {
 
 constexpr const char* kCarrierLost = "Loss of Carrier Detected!  Returning to BBS!";
-constexpr const char* kInactive = "Keyboard input time has expired!";
-constexpr int64_t kInactivityMs = 3 * 60 * 1000;
 constexpr int64_t kSnapshotStepMs = 100;
 
 const std::vector<ScoreLine> kTable = {{9, "OLD NINE"},  {8, "OLD EIGHT"}, {7, "OLD SEVEN"}, {6, "OLD SIX"},
@@ -69,7 +70,7 @@ char firstLitDigit(const std::string& sent) {
 // When each stage of a game that starts with menu key 4 at 2 s is reached,
 // and what to type: the level-1 digit, then a wrong digit at level 2.
 struct GameTimes {
-  int64_t pause = -1, computerTurn = -1, callerTurn = -1, levelTwoTurn = -1, missed = -1, table = -1;
+  int64_t pause = -1, computerTurn = -1, callerTurn = -1, levelTwoTurn = -1, missed = -1, table = -1, thanks = -1;
   char firstDigit = 0, wrongDigit = 0;
 };
 
@@ -94,6 +95,9 @@ const GameTimes& gameTimes() {
     t.missed = firstShown(s, "(PRESS ENTER)", t.levelTwoTurn, 60000);
     s.caller.push_back({t.missed + 100, "\r"});
     t.table = firstShown(s, "NIGHT OWL", t.missed + 100, 60000);  // the table's last row
+    s = remoteCall();
+    s.caller.push_back({2000, "3"});
+    t.thanks = firstShown(s, "Thank you for playing", 2000, 10000);
     return t;
   }();
   return times;
@@ -103,12 +107,26 @@ struct DropCase {
   const char* wait;
   Scenario scenario;
   int64_t dropAtMs;
-  const char* message;  // what the end shows; "" for none
-  int64_t endsFromMs, endsBeforeMs;
+  const char* shown;  // what the last screen still shows of the wait
   std::vector<ScoreLine> tableAfter;
+  const char* sentBeforeDrop = "";  // what the caller got before hanging up
 };
 
-TEST(Faults, ACallerWhoHangsUpAtAnyWaitEndsTheDoorCleanly) {
+// The sysop's shell, to be started by Alt-D: it waits ten minutes, so a
+// door that did not end it would not end.
+Scenario withLingeringShell(Scenario s) {
+  s.files["linger.sh"] = "#!/bin/sh\nexec sleep 600\n";
+  s.entry = [] {
+    chmod("linger.sh", 0755);
+    setenv("COMSPEC", "./linger.sh", 1);
+    parrotoneMain();
+  };
+  return s;
+}
+
+// Wherever the door waits, a caller who hangs up ends it within a second
+// with the loss-of-carrier message and no pause, and no file is damaged.
+TEST(Faults, ACallerWhoHangsUpAtAnyWaitEndsTheDoorWithinASecond) {
   const GameTimes& t = gameTimes();
   ASSERT_GT(t.pause, 0);
   ASSERT_GT(t.computerTurn, t.pause);
@@ -117,38 +135,51 @@ TEST(Faults, ACallerWhoHangsUpAtAnyWaitEndsTheDoorCleanly) {
   ASSERT_GT(t.levelTwoTurn, t.callerTurn);
   ASSERT_GT(t.missed, t.levelTwoTurn);
   ASSERT_GT(t.table, t.missed);
+  ASSERT_GT(t.thanks, t.pause);
 
   Scenario game = remoteCall();
   game.caller.push_back({2000, "4"});
-  Scenario missed = game;
-  missed.caller.push_back({t.callerTurn + 100, std::string(1, t.firstDigit)});
+  Scenario typed = game;  // the caller's first digit lights its cell
+  typed.caller.push_back({t.callerTurn + 100, std::string(1, t.firstDigit)});
+  Scenario missed = typed;
   missed.caller.push_back({t.levelTwoTurn + 100, std::string(1, t.wrongDigit)});
   Scenario table = missed;
   table.caller.push_back({t.missed + 100, "\r"});
+  Scenario quit = remoteCall();
+  quit.caller.push_back({2000, "3"});
   Scenario pause = remoteCall();
   pause.caller.clear();
+  Scenario shell = withLingeringShell(pause);
+  shell.keys.push_back({2000, extendedKey(32)});  // Alt-D at the pause
   Scenario chat = remoteCall();
   chat.keys.push_back({5000, extendedKey(68)});  // F10 at the menu
-  chat.keys.push_back({8000, "x"});              // the sysop types on
-  Scenario plainChat = remoteCall(false);       // the caller's terminal does not answer the ANSI check
+  // The plain chat is for a caller without ANSI, whom the game itself does
+  // not keep: the door's own key wait reaches it here.
+  Scenario plainChat = remoteCall(false);
+  plainChat.entry = [] {
+    doorInit();
+    for (;;) doorReadKey();
+  };
   plainChat.keys.push_back({5000, extendedKey(68)});
+  Scenario plainChatEnd = plainChat;
+  plainChatEnd.keys.push_back({11000, "\x1b"});
   std::vector<ScoreLine> recorded = kTable;
   recorded.back() = {1, "NIGHT OWL"};  // below the equal OLD ONE
 
   const DropCase cases[] = {
-      {"the version screen's pause", pause, t.pause + 200, kInactive, t.pause + kInactivityMs,
-       t.pause + kInactivityMs + 5000, kTable},
-      {"the menu spinner", remoteCall(), 5000, kCarrierLost, 5000, 6100, kTable},
-      {"the computer's turn", game, t.computerTurn + 200, kCarrierLost, t.callerTurn - kSnapshotStepMs,
-       t.callerTurn + 1000, kTable},
-      {"the caller's turn", game, t.callerTurn + 500, kInactive, t.callerTurn + kInactivityMs,
-       t.callerTurn + kInactivityMs + 5000, kTable},
-      {"the missed screen", missed, t.missed + 200, kInactive, t.missed + kInactivityMs,
-       t.missed + kInactivityMs + 5000, kTable},
-      {"the high-score screen", table, t.table + 200, kInactive, t.table + kInactivityMs,
-       t.table + kInactivityMs + 5000, recorded},
-      {"a split-screen chat", chat, 6000, kCarrierLost, 8000, 9000, kTable},
-      {"a plain chat", plainChat, 10000, "", 10000, 11000, kTable},
+      {"the version screen's pause", pause, t.pause + 200, "= pause =", kTable},
+      {"the menu spinner", remoteCall(), 5000, "-=OPTIONS MENU=-", kTable},
+      {"a cell the computer lit", game, t.computerTurn + 200, "(Computer's Turn)", kTable},
+      {"the caller's turn", game, t.callerTurn + 500, "(Your Turn)", kTable},
+      {"a cell the caller lit", typed, t.callerTurn + 700, "(Your Turn)", kTable},
+      {"the missed screen", missed, t.missed + 200, "(PRESS ENTER)", kTable},
+      {"the high-score screen", table, t.table + 200, "NIGHT OWL", recorded},
+      {"the thank-you screen", quit, t.thanks + 500, "Released 21 December 2026", kTable},
+      {"a split-screen chat", chat, 7000, "Chat Mode", kTable},
+      {"a plain chat", plainChat, 10000, "Chat mode entered", kTable},
+      {"the plain chat's closing pause", plainChatEnd, 11300, "Chat mode ended", kTable},
+      // The shell starts as the message has gone, at about 2.09 s.
+      {"the sysop's shell", shell, 2100, "= pause =", kTable, "Your sysop has dropped to DOS....."},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.wait);
@@ -158,14 +189,14 @@ TEST(Faults, ACallerWhoHangsUpAtAnyWaitEndsTheDoorCleanly) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_FALSE(r.crashed) << r.report;
     EXPECT_EQ(r.exitCode, 0);
-    if (*c.message) {
-      EXPECT_TRUE(r.screen.contains(c.message)) << screenText(r.screen);
-    }
-    EXPECT_GE(r.endMs, c.endsFromMs);
-    EXPECT_LT(r.endMs, c.endsBeforeMs);
+    EXPECT_TRUE(r.screen.contains(kCarrierLost)) << screenText(r.screen);
+    EXPECT_TRUE(r.screen.contains(c.shown)) << screenText(r.screen);
+    EXPECT_GE(r.endMs, c.dropAtMs);
+    EXPECT_LT(r.endMs, c.dropAtMs + 1000);
     EXPECT_EQ(readScoreFile(r.readFile("SCORES.DAT")), c.tableAfter);
     EXPECT_EQ(r.readFile("SCORES.DAT").size(), 10u * 258);
     EXPECT_EQ(r.readFile("node1/DOOR.SYS"), s.files["node1/DOOR.SYS"]);
+    EXPECT_NE(r.sentToCaller.find(c.sentBeforeDrop), std::string::npos);
   }
 }
 
@@ -186,6 +217,12 @@ Scenario lostGame(void (*prepare)()) {
   return s;
 }
 
+void limitFilesTo1000Bytes() {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1000, 1000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 TEST(Faults, AScoreFileThatCannotBeWrittenEndsWithTheRunTimeErrorAndDamagesNothing) {
   struct Case {
     const char* fault;
@@ -203,14 +240,9 @@ TEST(Faults, AScoreFileThatCannotBeWrittenEndsWithTheRunTimeErrorAndDamagesNothi
          setenv("COMSPEC", "./remove-scores.sh", 1);
        },
        true, true, 2},
-      // A file-size limit makes the disk full for a file that grows.
-      {"on a full disk",
-       [] {
-         signal(SIGXFSZ, SIG_IGN);
-         rlimit limit{1000, 1000};
-         setrlimit(RLIMIT_FSIZE, &limit);
-       },
-       false, false, 101},
+      // A file-size limit makes the disk full for the new table.
+      {"on a full disk", limitFilesTo1000Bytes, true, false, 101},
+      {"on a full disk, the first game", limitFilesTo1000Bytes, false, false, 101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -224,16 +256,12 @@ TEST(Faults, AScoreFileThatCannotBeWrittenEndsWithTheRunTimeErrorAndDamagesNothi
     EXPECT_TRUE(r.screen.contains("Runtime error " + std::to_string(c.error) + " at ")) << screenText(r.screen);
     EXPECT_EQ(r.readFile("door.cfg"), s.files["door.cfg"]);
     const std::string after = r.readFile("SCORES.DAT");
-    if (c.error == 5) {
-      EXPECT_EQ(after, s.files["SCORES.DAT"]);
-    }
     if (c.error == 2) {
       EXPECT_FALSE(r.fileExists("SCORES.DAT"));
+    } else {  // the table as the game found it, or as its load created it
+      EXPECT_EQ(after, c.withTable ? s.files["SCORES.DAT"] : std::string(258, '\0'));
     }
-    if (c.error == 101) {  // the records written before the disk filled stay written
-      EXPECT_EQ(after.size(), 1000u);
-      EXPECT_EQ(readScoreFile(after), std::vector<ScoreLine>(3, ScoreLine{0, ""}));
-    }
+    EXPECT_FALSE(r.fileExists("SCORES.DAT.tmp"));
   }
 }
 

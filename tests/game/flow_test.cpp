@@ -209,4 +209,57 @@ TEST(Flow, CarrierLostAtTheMenuEndsTheCall) {
   EXPECT_LT(r.endMs, kMenuUpMs + 10000);
 }
 
+// A caller whose drop file says no ANSI is asked before the first screen:
+// a terminal that answers plays in ANSI; one that does not is told in one
+// plain line and the door goes back to the BBS. A caller with ANSI is not
+// asked.
+TEST(Flow, ACallerWithoutAnsiIsAskedForItBeforeTheFirstScreen) {
+  const std::string query = "\x1b[6n";
+  const std::string refusal = "Parrotone needs an ANSI terminal. Returning to the BBS.";
+  const struct Case {
+    const char* name;
+    const char* graphics;
+    std::string reply;  // from the caller at 300 ms; "" for none
+    bool asked, plays;
+  } cases[] = {
+      {"the terminal answers", "NG", "\x1b[5;1R", true, true},
+      {"no answer", "NG", "", true, false},
+      {"an answer without ESC", "NG", "5;1R", true, false},
+      {"ANSI in the drop file", "GR", "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s = dropFileCall("COM1:", 19200, 60);
+    s.files["node1/DOOR.SYS"] = DoorSys{.comPort = "COM1:", .baudRate = "19200", .node = "1",
+                                        .userName = "Night Owl", .minutesLeft = "60", .graphics = c.graphics,
+                                        .blank = "0"}
+                                    .text();
+    s.keys.clear();
+    if (!c.reply.empty()) s.caller.push_back({300, c.reply});
+    s.caller.push_back({4000, " "});  // the version screen's pause
+    s.caller.push_back({6000, "3"});  // quit at the menu
+    const ScenarioResult r = runScenario(s);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string& sent = r.sentToCaller;
+    EXPECT_EQ(sent.find(query) != std::string::npos, c.asked);
+    if (c.plays) {
+      EXPECT_EQ(sent.find(refusal), std::string::npos);
+      EXPECT_NE(sent.find("\x1b[0;1;36;40mParrotone"), std::string::npos) << "the title in colour";
+      EXPECT_NE(sent.find("\x1b[18;39H"), std::string::npos) << "the menu's spinner positioned";
+      EXPECT_NE(sent.find("Thank you for playing"), std::string::npos);
+      EXPECT_GE(r.endMs, 6000);
+    } else {
+      // The query and its erasing, then the one line and the farewell.
+      const size_t told = sent.find(refusal);
+      ASSERT_NE(told, std::string::npos) << sent;
+      EXPECT_EQ(sent.substr(0, told), query + "\b \b\b \b\b \b\b \b");
+      EXPECT_EQ(sent.find('\x1b', told), std::string::npos) << "nothing drawn for an ANSI terminal";
+      EXPECT_EQ(sent.find("Parrotone v1.0"), std::string::npos);
+      EXPECT_TRUE(r.screen.contains(refusal)) << screenText(r.screen);
+      EXPECT_LT(r.endMs, 4000 + 2000) << "back to the BBS before the caller's keys";
+    }
+  }
+}
+
 }  // namespace

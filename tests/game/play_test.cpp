@@ -7,6 +7,7 @@
 
 #include "game/game_fixtures.h"
 #include "game/play.h"
+#include "host/pc/clock.h"
 
 namespace {
 
@@ -116,6 +117,92 @@ TEST(Play, GameToTheLastLevelScoresItAndShowsNoMissedScreen) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(r.screen.contains("expired")) << screenText(r.screen);
   EXPECT_EQ(readScoreFile(r.readFile("SCORES.DAT"))[0], (ScoreLine{kMaxLevel, "MARATHON"}));
+}
+
+// The first digits a game started at 12:00:second draws.
+std::vector<int> digitsStartingAt(int second, int count) {
+  Scenario probe;
+  probe.second = second;
+  probe.entry = [count] {
+    startLocalCall("night owl");
+    randomize();
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('1' + randomBelow(9));
+    scenarioReport(digits);
+  };
+  std::vector<int> digits;
+  for (char c : runScenario(probe).report) digits.push_back(c - '0');
+  return digits;
+}
+
+// A start second whose game draws its first two digits equal (or not).
+int startWithFirstTwo(bool equal) {
+  for (int second = 0; second < 60; ++second) {
+    const std::vector<int> d = digitsStartingAt(second, 2);
+    if (d.size() == 2 && (d[0] == d[1]) == equal) return second;
+  }
+  return -1;
+}
+
+// What the board shows, snapshot by snapshot: runs of one lit digit or of
+// none ('-'), with their lengths in snapshots.
+struct LitRun {
+  char lit;
+  int length;
+};
+std::vector<LitRun> boardRuns(const std::vector<Screen>& shots) {
+  std::vector<LitRun> runs;
+  for (const Screen& shot : shots) {
+    const std::string lit = litDigits(shot);
+    const char now = lit.empty() ? '-' : lit[0];
+    if (runs.empty() || runs.back().lit != now)
+      runs.push_back({now, 1});
+    else
+      ++runs.back().length;
+  }
+  return runs;
+}
+
+// Level 2 lights the first two digits. Two equal ones are parted by a dark
+// fifth of a second, taken from the second lighting, so the turn ends when
+// it always does; different ones follow each other at once, and so do two
+// equal answers of the caller.
+TEST(Play, TwoLightingsOfTheSameCellArePartedByAShortDarkGap) {
+  constexpr int64_t kStepMs = 20;
+  // From within the first lighting of level 2 (from 5 s to 7 s, after the
+  // level-1 answer at 3 s) to before level 3 (at 13 s).
+  constexpr int64_t kFromMs = 5100, kToMs = 12900;
+  constexpr int64_t kAnswersMs = 9500;  // both level-2 answers, typed at once
+  for (bool equal : {true, false}) {
+    SCOPED_TRACE(equal ? "equal digits" : "different digits");
+    const int start = startWithFirstTwo(equal);
+    ASSERT_GE(start, 0);
+    const std::vector<int> digits = digitsStartingAt(start, 2);
+    Scenario s = gameOnly("night owl");
+    s.second = start;
+    s.keys.push_back({3000, answersThrough(digits, 1)});
+    s.keys.push_back({kAnswersMs, answersThrough(digits, 2).substr(1)});
+    s.limitMs = kToMs + 100;
+    for (int64_t t = kFromMs; t <= kToMs; t += kStepMs) s.snapshotsAtMs.push_back(t);
+    const std::vector<LitRun> runs = boardRuns(runScenario(s).snapshots);
+
+    std::string shown;
+    for (const LitRun& run : runs) shown += run.lit;
+    const std::string a(1, static_cast<char>('0' + digits[0])), b(1, static_cast<char>('0' + digits[1]));
+    // The computer's two lightings, dark, the caller's two.
+    ASSERT_EQ(shown, equal ? a + "-" + a + "-" + a : a + b + "-" + a + b);
+
+    int64_t computerEnds = kFromMs;
+    for (int i = 0; i < (equal ? 3 : 2); ++i) computerEnds += kStepMs * runs[i].length;
+    EXPECT_NEAR(computerEnds, 9000, kStepMs) << "the turn ends at the fourth change of the second";
+    if (equal) {
+      EXPECT_NEAR(runs[1].length * kStepMs, 200, kStepMs);
+      EXPECT_NEAR(runs[2].length * kStepMs, 1800, kStepMs);
+      EXPECT_NEAR(runs[4].length * kStepMs, kToMs - kAnswersMs, kStepMs) << "the caller's two lightings as one";
+    } else {
+      EXPECT_NEAR(runs[1].length * kStepMs, 2000, kStepMs);
+    }
+  }
 }
 
 }  // namespace

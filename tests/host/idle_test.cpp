@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "host/pc/backend.h"
+#include "host/pc/uart16550.h"
 #include "host/real_backend.h"
+#include "support/fake_line.h"
 
 namespace {
 
@@ -27,6 +29,42 @@ TEST(Idle, OnlyARunOfPollsBlocksNotAOneOffReadAfterWork) {
   }
   EXPECT_EQ(hostIdleWaits(), before + 1);
   backend().activity();
+}
+
+// A modem line that changes is news: the next poll does not block, so a
+// loop that waits sees a hang-up at once. A line that has hung up wakes no
+// idle wait of its own.
+TEST(Idle, AModemLineThatChangesEndsTheIdleState) {
+  const struct {
+    const char* change;
+    bool up, cts;
+    bool blocks;
+  } cases[] = {
+      {"nothing", true, true, true},
+      {"carrier drops", false, true, false},
+      {"CTS drops", true, false, false},
+  };
+  installRealBackend();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    FakeLine line;
+    Uart16550 uart;
+    uartAttach(uart, &line, 4);
+    uartRead(uart, 6);
+    const int64_t before = hostIdleWaits();
+    for (int i = 0; i < 1000000 && hostIdleWaits() == before; ++i) {
+      backend().wakeBy(0);
+      backend().idlePoll();
+    }
+    ASSERT_EQ(hostIdleWaits(), before + 1) << "idle";
+    line.up = c.up;
+    line.cts = c.cts;
+    uartService(uart);
+    backend().wakeBy(0);
+    backend().idlePoll();
+    EXPECT_EQ(hostIdleWaits(), before + 1 + (c.blocks ? 1 : 0));
+    backend().activity();
+  }
 }
 
 }  // namespace

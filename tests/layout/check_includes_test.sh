@@ -20,6 +20,11 @@ cases=(
   'term/output.cpp|#include <unistd.h>'
   'scoreboard/bulletin.cpp|#include "sysop/chat.h"'
   'game/scores.cpp|#include "scoreboard/score_file.h"'
+  'game/league_queue.cpp|#include "league/queue_file.h"'
+  'league/queue_file.cpp|#include "game/league_queue.h"'
+  'league/packet.cpp|#include "scoreboard/bulletin.h"'
+  'league/league_toss.cpp|#include "term/outside_text.h"'
+  'host/dos/durable_file.cpp|#include "league/league_steps.h"'
 )
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

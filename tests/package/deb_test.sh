@@ -19,32 +19,43 @@ deb=$(ls "$scratch"/out/parrotone_*.deb 2>/dev/null | head -1)
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 expected=(
-  /usr/bin/parrotone /usr/bin/parrotone-host /usr/bin/parrotone-scores
+  /usr/bin/parrotone /usr/bin/parrotone-host /usr/bin/parrotone-scores /usr/bin/parrotone-league
   /usr/share/man/man1/parrotone.1.gz /usr/share/man/man1/parrotone-host.1.gz
-  /usr/share/man/man1/parrotone-scores.1.gz
-  /usr/share/doc/parrotone/README.md /usr/share/doc/parrotone/SETUP.md
+  /usr/share/man/man1/parrotone-scores.1.gz /usr/share/man/man1/parrotone-league.1.gz
+  /usr/share/doc/parrotone/README.md /usr/share/doc/parrotone/SETUP.md /usr/share/doc/parrotone/LEAGUE.md
   /usr/share/parrotone/examples/local.cfg
   /usr/share/parrotone/examples/systemd/parrotone-host.service
+  /usr/share/parrotone/web/index.html /usr/share/parrotone/web/terminal.js /usr/share/parrotone/web/xterm.js
 )
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$listing" || say "missing from the package: $path"
 done
 # Nothing of the build or the tests travels along.
-stray=$(grep -vE '^/usr/(bin/parrotone(-host|-scores)?|share/man/man1/[a-z-]+\.1\.gz|share/doc/parrotone/.*|share/parrotone/.*)$|/$' <<<"$listing")
+stray=$(grep -vE '^/usr/(bin/parrotone(-host|-scores|-league)?|share/man/man1/[a-z-]+\.1\.gz|share/doc/parrotone/.*|share/parrotone/.*)$|/$' <<<"$listing")
 [ -z "$stray" ] || say "files outside the expected places: $stray"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ "$depends" == *libtelnet* ]] || say "Depends does not name libtelnet: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = parrotone ] || say "the package is not named parrotone"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-for man in parrotone parrotone-host parrotone-scores; do
+# Every shared library the programs need comes from a package that Depends
+# names (some small libraries are linked in and need none).
+for program in "$root"/usr/bin/*; do
+  for soname in $(readelf -d "$program" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
+    path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
+    package=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")") 2>/dev/null | head -n 1 | cut -d: -f1)
+    [[ -n "$package" && "$depends" == *"$package"* ]] ||
+      say "$(basename "$program") needs $soname, whose package ${package:-?} Depends does not name: $depends"
+  done
+done
+for man in parrotone parrotone-host parrotone-scores parrotone-league; do
   gzip -t "$root/usr/share/man/man1/$man.1.gz" || say "$man.1.gz is not gzip"
 done
 version=$("$root/usr/bin/parrotone" --version) || say "the installed parrotone --version failed"
 [[ "$version" == "parrotone "[0-9]* ]] || say "the installed parrotone --version printed: $version"
 "$root/usr/bin/parrotone-host" --help >/dev/null || say "the installed parrotone-host --help failed"
+"$root/usr/bin/parrotone-league" --help >/dev/null || say "the installed parrotone-league --help failed"
 # The door starts as a BBS starts it, with a caller on stdio, and shows
 # the caller its version screen.
 door_dir="$scratch/door"
@@ -71,6 +82,27 @@ grep -q 'Harbor Softlabs' "$door_dir/caller.out" || say "the installed door show
 kill -TERM "$door" 2>/dev/null
 wait "$door" || say "the installed door ended with exit code $? on SIGTERM"
 exec 3>&-
+# The installed game host finds its installed web page and serves it.
+host_dir="$scratch/host"
+mkdir -p "$host_dir"
+"$root/usr/bin/parrotone-host" --listen=127.0.0.1:0 --web=127.0.0.1:0 --dir="$host_dir" \
+  --log="$host_dir/host.log" 2>"$host_dir/host.err" &
+host=$!
+for _ in $(seq 200); do
+  grep -q 'web page on' "$host_dir/host.log" 2>/dev/null && break
+  kill -0 "$host" 2>/dev/null || break
+  sleep 0.1
+done
+page_url=$(grep -o 'web page on http://[^ ]*' "$host_dir/host.log" 2>/dev/null | cut -d' ' -f4)
+if [ -z "$page_url" ]; then
+  say "the installed parrotone-host served no web page: $(cat "$host_dir/host.err")"
+else
+  page=$(/usr/bin/python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1]).read().decode())' \
+    "$page_url") || say "the installed web page did not load from $page_url"
+  [[ "$page" == *terminal.js* ]] || say "the installed web page is not the game's: $page"
+fi
+kill -TERM "$host" 2>/dev/null
+wait "$host" || say "the installed parrotone-host ended with exit code $? on SIGTERM"
 # The bulletin of a one-record table.
 printf '\x07\x00\x09NIGHT OWL' > "$scratch/SCORES.DAT"
 head -c 246 /dev/zero >> "$scratch/SCORES.DAT"

@@ -3,11 +3,15 @@
 #include "scoreboard/scores_command.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <thread>
@@ -129,6 +133,31 @@ TEST_F(ScoresCommand, RemoveAndResetChangeTheTableAndKeepABackup) {
   EXPECT_EQ(readFile("SCORES.DAT"), std::string(10 * 258, '\0') + record(99, "BEYOND TEN"));
 }
 
+// A file-size limit of 1 KB stands in for a full disk: the backup cannot
+// be written, so nothing changes, and no temporary file is left.
+TEST_F(ScoresCommand, AChangeOnAFullDiskLeavesTheTableAndItsBackupAsTheyWere) {
+  writeFile("SCORES.DAT", fourGames());
+  writeFile("SCORES.DAT.bak", "the backup of an earlier change");
+  for (const char* change : {"--reset", "--remove=1"}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      _exit(run({change}).exitCode);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << change;
+    EXPECT_EQ(readFile("SCORES.DAT"), fourGames()) << change;
+    EXPECT_EQ(readFile("SCORES.DAT.bak"), "the backup of an earlier change") << change;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SCORES.DAT", "SCORES.DAT.bak"}));
+}
+
 TEST_F(ScoresCommand, DamagedFileIsReportedAndNeverChanged) {
   struct Case {
     const char* what;
@@ -173,18 +202,20 @@ TEST_F(ScoresCommand, MissingFileAndWrongCommandLines) {
   EXPECT_EQ(run({"--help"}).exitCode, 0);
 }
 
-// The door writes a score under its lock; a bulletin asked for meanwhile
-// waits for it and shows the new table.
+// The door replaces the table under its lock; a bulletin asked for
+// meanwhile waits for it and shows the new table.
 TEST_F(ScoresCommand, ReadsUnderTheDoorsLock) {
   writeFile("SCORES.DAT", fourGames());
-  RecordFile door{open("SCORES.DAT", O_RDWR | O_CLOEXEC), 258};
-  ASSERT_GE(door.fd, 0);
-  ASSERT_EQ(flock(door.fd, LOCK_EX), 0);
+  RecordFile door;
+  recordOpen(door, "SCORES.DAT", 258);
+  recordLock(door);
+  ASSERT_EQ(ioResult(), 0);
   ScoresRun bulletin;
   std::thread reader([&] { bulletin = run({"--format=json"}); });
   std::string table = record(20, "NEW LEADER") + fourGames().substr(0, 9 * 258);
-  ASSERT_EQ(pwrite(door.fd, table.data(), table.size(), 0), ssize_t(table.size()));
-  close(door.fd);
+  recordReplace(door, table.data(), 10);
+  recordClose(door);
+  ASSERT_EQ(ioResult(), 0);
   reader.join();
   ASSERT_EQ(bulletin.exitCode, 0) << bulletin.err;
   EXPECT_EQ(nlohmann::json::parse(bulletin.out)[0]["name"], "NEW LEADER");

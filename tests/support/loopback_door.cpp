@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,7 @@ constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 2
 
 // In the child: the standard streams, the line as descriptor 3, then the door.
 [[noreturn]] void startInChild(const std::string& dir, const std::vector<std::string>& args, const std::string& log,
-                               int line, const std::string& terminal) {
+                               int line, const std::string& terminal, long fileSizeLimit) {
   if (line != 3) {
     dup2(line, 3);
     close(line);
@@ -31,6 +33,11 @@ constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 2
     setenv("TERM", "xterm", 1);
   }
   if (chdir(dir.c_str()) != 0) _exit(126);
+  if (fileSizeLimit >= 0) {
+    signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+    const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
   std::vector<std::string> argv{"--com1=fd:3"};
   if (terminal.empty()) argv.push_back("--console=none");
   argv.insert(argv.end(), args.begin(), args.end());
@@ -60,7 +67,7 @@ bool LoopbackDoor::start(const std::string& dir, const std::vector<std::string>&
     tcgetattr(terminal_, &terminalAtStart_);
   }
   pid_ = fork();
-  if (pid_ == 0) startInChild(dir, args, logFile, line, slave);
+  if (pid_ == 0) startInChild(dir, args, logFile, line, slave, fileSizeLimit_);
   close(line);
   end_.watch(pid_);
   return pid_ > 0;
@@ -166,6 +173,10 @@ void LoopbackDoor::readWaiting() {
 
 void LoopbackDoor::type(const std::string& keys) {
   if (caller_ >= 0) (void)!send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL);
+}
+
+void LoopbackDoor::typeOnConsole(const std::string& keys) {
+  if (terminal_ >= 0) (void)!write(terminal_, keys.data(), keys.size());
 }
 
 void LoopbackDoor::hangUp() {

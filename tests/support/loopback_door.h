@@ -26,6 +26,10 @@ class LoopbackDoor {
   // False when the connection or the process cannot be made.
   bool start(const std::string& dir, const std::vector<std::string>& args, const std::string& logFile,
              bool withTerminal = false);
+  // For the next start: files the door writes may grow to at most bytes
+  // (RLIMIT_FSIZE, with SIGXFSZ ignored so that a write past it fails as
+  // on a full disk).
+  void limitFileSize(long bytes) { fileSizeLimit_ = bytes; }
   // The sysop's terminal's mode now, and as it was before the door started.
   termios terminalMode() const;
   const termios& terminalModeAtStart() const { return terminalAtStart_; }
@@ -38,6 +42,8 @@ class LoopbackDoor {
   // Takes what has arrived without waiting, so the door is never held back.
   void readWaiting();
   void type(const std::string& keys);
+  // Keys typed on the sysop's terminal (a door started with one).
+  void typeOnConsole(const std::string& keys);
   void hangUp();
   // Waits for the door's end, reading all the while, then takes what it
   // left on the line: its exit code, or -1 when it has not ended in time
@@ -68,4 +74,5 @@ class LoopbackDoor {
   size_t seen_ = 0;
   std::string stretch_;
   int telnetState_ = 0;
+  long fileSizeLimit_ = -1;
 };

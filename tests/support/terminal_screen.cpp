@@ -67,8 +67,11 @@ bool TerminalScreen::contains(const std::string& text) const {
   return false;
 }
 
-int TerminalScreen::background(int x, int y) const {
+int TerminalScreen::background(int x, int y) const { return look(x, y).background; }
+
+TerminalScreen::Look TerminalScreen::look(int x, int y) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell);
-  return VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1;
+  auto index = [](const VTermColor& colour) { return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1; };
+  return {cell.chars[0], index(cell.fg), index(cell.bg), cell.attrs.bold != 0};
 }

@@ -28,6 +28,15 @@ class TerminalScreen {
   bool contains(const std::string& text) const;
   // The background colour index of a cell (column, row, 1-based), or -1.
   int background(int x, int y) const;
+  // What a cell (column, row, 1-based) shows: its character (0 where nothing
+  // was written), its colour indexes (-1 for the terminal's default) and
+  // whether it is bold.
+  struct Look {
+    uint32_t character;
+    int foreground, background;
+    bool bold;
+  };
+  Look look(int x, int y) const;
   // Where the terminal's answers (to a cursor-position query) go.
   void onAnswer(std::function<void(const char*, size_t)> answer) { answer_ = std::move(answer); }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "base/door_info.h"
@@ -13,6 +14,7 @@
 #include "support/scenario.h"
 #include "term/door_window.h"
 #include "term/key_input.h"
+#include "term/key_watch.h"
 
 namespace {
 
@@ -54,16 +56,38 @@ TEST(RemoteReadKey, NoCarrierEndsTheWaitBeforeAnyInput) {
   EXPECT_LT(r.endMs, 500);  // no pause
 }
 
-TEST(RemoteReadKey, CarrierLostDuringAWaitIsNoticedWhenTheNextBegins) {
+TEST(RemoteReadKey, CarrierLostDuringAWaitEndsItAtOnce) {
   Scenario s;
   s.entry = readKeysForever;
   s.carrierDropAtMs = 5000;
   s.keys = {{60'000, "k"}};
   const ScenarioResult r = runScenario(s);
-  EXPECT_EQ(r.report, "k");
+  EXPECT_EQ(r.report, "");
   EXPECT_TRUE(r.screen.contains(kCarrierMessage));
-  EXPECT_GE(r.endMs, 60'000);
-  EXPECT_LT(r.endMs, 61'000);
+  EXPECT_GE(r.endMs, 5000);
+  EXPECT_LT(r.endMs, 6000);
+}
+
+// A loop that waits for a key or the clock and tests the carrier on every
+// pass besides: that test is no poll of its own, so it costs the loop no
+// idle wait, while a plain read of the modem status, repeated, is one.
+TEST(RemoteReadKey, TheCarrierTestOfAPassIsNoPollOfItsOwn) {
+  Scenario s;
+  s.entry = [] {
+    remoteCall(38400);
+    comCarrier();
+    int64_t start = virtualPcMilliseconds();
+    for (int i = 0; i < 100; ++i) carrierPresent();
+    scenarioReport(std::to_string(virtualPcMilliseconds() - start));
+    start = virtualPcMilliseconds();
+    for (int i = 0; i < 100; ++i) comCarrier();
+    scenarioReport(" " + std::to_string(virtualPcMilliseconds() - start));
+  };
+  const ScenarioResult r = runScenario(s);
+  int testsMs = -1, readsMs = -1;
+  ASSERT_EQ(std::sscanf(r.report.c_str(), "%d %d", &testsMs, &readsMs), 2) << r.report;
+  EXPECT_EQ(testsMs, 0);
+  EXPECT_GE(readsMs, 99);  // all but the first read found the status as before
 }
 
 TEST(WaitRemoteByte, ByteTimeoutAndCarrier) {

@@ -52,11 +52,11 @@ int startupDescriptor(const std::string& text) {
 }
 
 // Runs the shell with ENV naming the start-up for the time of the child.
-int runWithEnv(const Str255& path, const std::string& startupPath) {
+int runWithEnv(const Str255& path, const std::string& startupPath, bool (*endEarly)()) {
   const char* previous = std::getenv("ENV");
   const std::string kept = previous == nullptr ? "" : previous;
   setenv("ENV", startupPath.c_str(), 1);
-  const int result = runProgram(path, "-i");
+  const int result = runProgram(path, "-i", endEarly);
   if (previous == nullptr)
     unsetenv("ENV");
   else
@@ -66,14 +66,15 @@ int runWithEnv(const Str255& path, const std::string& startupPath) {
 
 }  // namespace
 
-int runCommandInterpreter(const Str255& path) {
+int runCommandInterpreter(const Str255& path, bool (*endEarly)()) {
   const ShellKind kind = shellKind(hostPath(path));
-  if (kind == ShellKind::Other) return runProgram(path, "");
+  if (kind == ShellKind::Other) return runProgram(path, "", endEarly);
   const int startup = startupDescriptor(startupText(kind, std::getenv("ENV")));
-  if (startup < 0) return runProgram(path, "");
+  if (startup < 0) return runProgram(path, "", endEarly);
   const std::string startupPath = "/dev/fd/" + std::to_string(startup);
-  const int result = kind == ShellKind::Bash ? runProgram(path, Str255(("--rcfile " + startupPath + " -i").c_str()))
-                                             : runWithEnv(path, startupPath);
+  const int result = kind == ShellKind::Bash
+                         ? runProgram(path, Str255(("--rcfile " + startupPath + " -i").c_str()), endEarly)
+                         : runWithEnv(path, startupPath, endEarly);
   close(startup);
   return result;
 }

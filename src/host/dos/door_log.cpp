@@ -40,20 +40,6 @@ std::string shownArgument(const char* arg) {
   return shown;
 }
 
-// "2026-12-21T12:00:00+01:00": the local time with its offset from UTC.
-std::string isoTimeNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char text[40];
-  const long offset = local.tm_gmtoff / 60;
-  const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
-  const size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  std::snprintf(text + n, sizeof text - n, "%c%02ld:%02ld", offset < 0 ? '-' : '+', hours, minutes);
-  return text;
-}
-
 void writeAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -68,7 +54,7 @@ void writeAll(int fd, const std::string& bytes) {
 // file do not mix.
 void logLine(const std::string& event) {
   if (logFd < 0) return;
-  writeAll(logFd, isoTimeNow() + " parrotone[" + std::to_string(getpid()) + "]: " + event + "\n");
+  writeAll(logFd, logTimestamp() + " parrotone[" + std::to_string(getpid()) + "]: " + event + "\n");
 }
 
 // The sysop sees the text here only while no console shows the local
@@ -115,6 +101,19 @@ const char* eventText(DoorEvent event) {
 }
 
 }  // namespace
+
+std::string logTimestamp() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[40];
+  const long offset = local.tm_gmtoff / 60;
+  const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
+  const size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  std::snprintf(text + n, sizeof text - n, "%c%02ld:%02ld", offset < 0 ? '-' : '+', hours, minutes);
+  return text;
+}
 
 void doorLogUse(int fd) { logFd = fd; }
 
@@ -164,11 +163,22 @@ void logEvent(DoorEvent event) { logLine(eventText(event)); }
 
 void logSignal(int sig) { logLine(std::string(signalName(sig)) + " ends the door"); }
 
+void logWrittenInPlace(const std::string& path, const char* why) {
+  logLine("not crash-safe: " + path + " is written in place, since " + why);
+}
+
 void logNotice(const Str255& text) { logLine("notice: " + utf8Of(text)); }
 
 void logScoreSaved(int score, int place) {
   logLine("score saved: " + std::to_string(score) +
           (place > 0 ? ", place " + std::to_string(place) : std::string(", below the tenth place")));
+}
+
+void logLeagueScoreQueued(int score) { logLine("league: score " + std::to_string(score) + " queued"); }
+
+void logLeagueQueueFailed(int code) {
+  logLine("league: the score was not queued: " + std::string(dosErrorMeaning(code)) + " (error " +
+          std::to_string(code) + ")");
 }
 
 void logEnd(int exitCode, int minutesOnline) {

@@ -11,6 +11,10 @@
 
 #include "base/str255.h"
 
+// "2026-12-21T12:00:00+01:00": the local time now with its offset from
+// UTC, as log lines begin.
+std::string logTimestamp();
+
 // The log's descriptor, or -1 for none.
 void doorLogUse(int fd);
 // Where errors for the sysop go while no sysop console is shown (standard
@@ -52,10 +56,17 @@ enum class DoorEvent {
 void logEvent(DoorEvent event);
 // A termination signal other than SIGHUP ends the door.
 void logSignal(int sig);
+// A file written in place, which a crash or a full disk while it is
+// written can tear: its path and why it could not be replaced whole.
+void logWrittenInPlace(const std::string& path, const char* why);
 // A choice the door made about the call that the sysop should know of,
 // such as a named line taking a call the drop file gave no port for (CP437).
 void logNotice(const Str255& text);
 // A score recorded in the table: its place 1-10, or 0 below the tenth.
 void logScoreSaved(int score, int place);
+// A score queued for the league, or the queue's DOS error when it could
+// not be written (the score then stays out of the league).
+void logLeagueScoreQueued(int score);
+void logLeagueQueueFailed(int code);
 // The end: the exit code and the caller's minutes online (-1: no call).
 void logEnd(int exitCode, int minutesOnline);

@@ -26,5 +26,10 @@ int dosOpenError(const std::string& path, int err);
 // or -1 with the DOS error number in error.
 int openExistingReadWrite(const std::string& path, int& error);
 
+// True when a record file operation may go on: no failure kept and the file
+// open (else 103 is kept).
+struct RecordFile;
+bool recordReady(const RecordFile& file);
+
 // Equal names when a-z and A-Z count as the same letters.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

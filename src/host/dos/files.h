@@ -65,20 +65,42 @@ void textClose(TextFile& file);
 struct RecordFile {
   int fd = -1;
   uint16_t recordSize = 0;
+  std::string path;  // the host path it was opened by
 };
 
 // Opens an existing file for reading and writing.
 void recordOpen(RecordFile& file, const Str255& name, uint16_t recordSize);
 // Creates a new, empty file (replacing one of that name).
 void recordCreate(RecordFile& file, const Str255& name, uint16_t recordSize);
-// Holds an exclusive advisory lock until the file is closed.
+// Creates the file holding count records, whole or not at all, unless a
+// file of that name exists; an existing file is left as it is.
+void recordCreateWhole(const Str255& name, uint16_t recordSize, const void* records, int32_t count);
+// Hold an advisory lock until the file is closed: exclusive for a writer,
+// shared for a reader. The lock is always on the file the name names once
+// it is held: a file that another holder replaced while this one waited is
+// opened again by its name and locked in turn.
 void recordLock(RecordFile& file);
+void recordLockShared(RecordFile& file);
+// Writes count records from record 0 on, as seeking to each and writing it
+// would (bytes past them stay), but replaces the file whole: the result goes
+// to a new file beside it with its mode and owner, is flushed to disk and
+// renamed over it. A failure leaves the file as it was and removes the new
+// one. Wants the exclusive lock; afterwards the file is the new one, still
+// locked. Where the directory lets no file be made, or the file has other
+// hard links, the records are written in place and the log says so.
+void recordReplace(RecordFile& file, const void* records, int32_t count);
 void recordSeek(RecordFile& file, int32_t record);
 void recordRead(RecordFile& file, void* record);
 void recordWrite(RecordFile& file, const void* record);
 // Number of whole records in the file.
 int32_t recordCount(RecordFile& file);
 void recordClose(RecordFile& file);
+
+// For the host's tools: makes bytes the whole of the file at a host path,
+// whole or not at all, as recordReplace does (an existing file keeps its
+// mode and owner). Returns 0, or the errno of the failure, which leaves the
+// file as it was.
+int writeFileWhole(const std::string& path, const std::string& bytes);
 
 // True when the file can be opened for reading and writing. A file without
 // any write permission counts as read-only, as DOS's attribute would, even

@@ -33,13 +33,15 @@ Str255 getEnv(const char* name);
 
 // Runs a program with a command tail and waits for it; the sysop's terminal
 // is handed to it meanwhile. Returns 0 when it ran, else a DOS error number.
-int runProgram(const Str255& path, const Str255& commandTail);
+// While it runs, endEarly (when given) is asked several times a second; when
+// it answers true, or a termination signal comes, the program is hung up on.
+int runProgram(const Str255& path, const Str255& commandTail, bool (*endEarly)() = nullptr);
 // Runs the command interpreter with an empty command tail, as runProgram
-// does. Bash and the POSIX shells start with a start-up that loads the
-// sysop's own settings (~/.bashrc, the file ENV names) and then defines
-// EXIT, the word the door tells the sysop to type; other shells start as
-// they are.
-int runCommandInterpreter(const Str255& path);
+// does (endEarly too). Bash and the POSIX shells start with a start-up that
+// loads the sysop's own settings (~/.bashrc, the file ENV names) and then
+// defines EXIT, the word the door tells the sysop to type; other shells
+// start as they are.
+int runCommandInterpreter(const Str255& path, bool (*endEarly)() = nullptr);
 
 // For the host that starts the program: the door's arguments (argument 0
 // the program, then the door's own), whether the exit procedure is running

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +7,7 @@
 #include "host/dos/dos_io.h"
 #include "host/dos/files.h"
 
-namespace {
-
-// True when the operation may go on: no failure kept and the file open.
-bool ready(const RecordFile& file) {
+bool recordReady(const RecordFile& file) {
   if (ioFailed()) return false;
   if (file.fd < 0) {
     ioFail(dos_error::kFileNotOpen);
@@ -19,6 +15,8 @@ bool ready(const RecordFile& file) {
   }
   return true;
 }
+
+namespace {
 
 // Closes the descriptor; a failure (a write that the close finally lost) is
 // kept unless one is kept already.
@@ -43,7 +41,8 @@ void recordOpen(RecordFile& file, const Str255& name, uint16_t recordSize) {
   ioNoteFile(name);
   releaseDescriptor(file);
   int error = 0;
-  file.fd = openExistingReadWrite(hostPath(name), error);
+  file.path = hostPath(name);
+  file.fd = openExistingReadWrite(file.path, error);
   file.recordSize = recordSize;
   if (file.fd < 0) ioFail(error);
 }
@@ -53,25 +52,17 @@ void recordCreate(RecordFile& file, const Str255& name, uint16_t recordSize) {
   ioNoteFile(name);
   releaseDescriptor(file);
   file.recordSize = recordSize;
-  std::string path = hostPath(name);
-  if (isProtected(path)) {
+  file.path = hostPath(name);
+  if (isProtected(file.path)) {
     ioFail(dos_error::kAccessDenied);
     return;
   }
-  file.fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (file.fd < 0) ioFail(dosOpenError(path, errno));
-}
-
-void recordLock(RecordFile& file) {
-  if (!ready(file)) return;
-  int result;
-  do result = flock(file.fd, LOCK_EX);
-  while (result != 0 && errno == EINTR);
-  if (result != 0) ioFail(dos_error::kAccessDenied);
+  file.fd = open(file.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (file.fd < 0) ioFail(dosOpenError(file.path, errno));
 }
 
 void recordSeek(RecordFile& file, int32_t record) {
-  if (!ready(file)) return;
+  if (!recordReady(file)) return;
   if (record < 0) {
     ioFail(dos_error::kReadPastEnd);
     return;
@@ -81,7 +72,7 @@ void recordSeek(RecordFile& file, int32_t record) {
 }
 
 void recordRead(RecordFile& file, void* record) {
-  if (!ready(file)) return;
+  if (!recordReady(file)) return;
   auto* bytes = static_cast<uint8_t*>(record);
   size_t done = 0;
   while (done < file.recordSize) {
@@ -96,7 +87,7 @@ void recordRead(RecordFile& file, void* record) {
 }
 
 void recordWrite(RecordFile& file, const void* record) {
-  if (!ready(file)) return;
+  if (!recordReady(file)) return;
   const auto* bytes = static_cast<const uint8_t*>(record);
   size_t done = 0;
   while (done < file.recordSize) {
@@ -111,7 +102,7 @@ void recordWrite(RecordFile& file, const void* record) {
 }
 
 int32_t recordCount(RecordFile& file) {
-  if (!ready(file)) return 0;
+  if (!recordReady(file)) return 0;
   struct stat st;
   if (fstat(file.fd, &st) != 0) {
     ioFail(dos_error::kReadPastEnd);

@@ -12,6 +12,7 @@ constexpr int64_t kMsPerDay = 24LL * 3600 * 1000;
 // The PC timer: 1193182 Hz divided by 65536 per tick.
 constexpr int64_t kTimerHz = 1193182;
 constexpr int64_t kTimerDivisor = 65536;
+constexpr int64_t kWatchedStepMs = 100;
 
 // The BIOS counts ticks from midnight. Its count is the time of day at the
 // first read carried on by the monotonic clock, so that it never steps back
@@ -87,6 +88,19 @@ void sleepMs(uint32_t ms) {
   programWaits();
   backend().sleep(ms);
   deliverInterrupts();
+}
+
+void sleepMsWatched(uint32_t ms, void (*watch)()) {
+  const int64_t deadline = backend().milliseconds() + ms;
+  for (;;) {
+    deliverInterrupts();
+    if (backend().milliseconds() >= deadline) return;
+    watch();
+    const int64_t left = deadline - backend().milliseconds();
+    if (left <= 0) return;
+    programWaits();
+    backend().sleep(static_cast<uint32_t>(left < kWatchedStepMs ? left : kWatchedStepMs));
+  }
 }
 
 void randomize() {

@@ -15,6 +15,10 @@ CalendarDate clockDate();
 // Low 16 bits of the BIOS tick count (about 18.2 a second); wraps.
 uint16_t clockTicks();
 void sleepMs(uint32_t ms);
+// As sleepMs, in steps of at most 100 ms with watch called before each, for
+// a wait that must notice something while it sleeps; watch may end the
+// program. The wait ends when sleepMs(ms) would.
+void sleepMsWatched(uint32_t ms, void (*watch)());
 
 // Seeds the generator from the clock.
 void randomize();

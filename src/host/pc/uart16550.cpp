@@ -80,6 +80,9 @@ void noteModemLines(Uart16550& u) {
   if (cts != u.cts) u.msrDeltas |= kMsrDeltaCts;
   if (dsr != u.dsr) u.msrDeltas |= kMsrDeltaDsr;
   if (dcd != u.dcd) u.msrDeltas |= kMsrDeltaDcd;
+  // A modem line that changed is news for a polling loop: no idle wait may
+  // hold it back (a line that has hung up wakes no wait of its own).
+  if (cts != u.cts || dcd != u.dcd) programWorked();
   u.cts = cts;
   u.dsr = dsr;
   u.dcd = dcd;

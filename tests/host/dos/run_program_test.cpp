@@ -1,4 +1,8 @@
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "host/dos/files.h"
@@ -53,6 +57,36 @@ TEST_F(RunProgramTest, ChildGetsNoOpenFileAndDefaultSignals) {
   sigaction(SIGTERM, &old, nullptr);
   recordClose(file);
   EXPECT_EQ(readFile("mark"), "closed\nSigIgn:\t0000000000000000\n");
+}
+
+// A program that stays is hung up on once endEarly says so, and killed
+// when it ignores the hang-up; one that ends by itself just ends. Either
+// way it is gone when runProgram returns.
+TEST_F(RunProgramTest, EndsAProgramThatStaysWhenAskedTo) {
+  const struct {
+    const char* name;
+    const char* script;
+    bool stays;
+  } cases[] = {
+      {"ends at the hang-up", "#!/bin/sh\necho $$ > child.pid\nexec sleep 600\n", true},
+      {"ignores the hang-up", "#!/bin/sh\ntrap '' HUP\necho $$ > child.pid\nexec sleep 600\n", true},
+      {"ends by itself", "#!/bin/sh\necho $$ > child.pid\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("child.pid");
+    writeFile("child.sh", c.script, 0755);
+    static bool stays;
+    stays = c.stays;
+    // Asked again and again while the program runs: true once it has
+    // written its process id, if it is one that stays.
+    const auto endOnceStarted = [] { return stays && readFile("child.pid").find('\n') != std::string::npos; };
+    EXPECT_EQ(runProgram("child.sh", "", endOnceStarted), 0);
+    const pid_t child = static_cast<pid_t>(std::atoi(readFile("child.pid").c_str()));
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(kill(child, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
 }
 
 TEST(Environment, GetEnv) {

@@ -63,6 +63,7 @@ TEST(SerialDeviceWithoutModemLines, HasCarrierWhileOpenAndNoHandshakeWhateverThe
     EXPECT_TRUE(line->clearToSend());
 
     for (char ch : std::string("hi")) line->send(static_cast<uint8_t>(ch));
+    line->flush();  // the program waits: what it wrote leaves
     std::string got;
     EXPECT_TRUE(serviceUntil(*line, [&] {
       char buf[16];

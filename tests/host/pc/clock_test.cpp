@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "base/keys.h"
+#include "host/dos/process.h"
 #include "host/pc/clock.h"
 #include "host/pc/console.h"
 #include "host/pc/keyboard.h"
@@ -43,6 +46,49 @@ TEST(VirtualClock, SleepAndPollsMoveTimeOn) {
   EXPECT_EQ(r.report, "2026-12-21/1 13:30:01;");
   EXPECT_GE(r.endMs, 90 * 60 * 1000 + 1000);
   EXPECT_LT(r.endMs, 90 * 60 * 1000 + 1100);
+}
+
+// A watched sleep ends when the plain one would, even when its watch takes
+// time, and sleeps at most 100 ms between two calls of the watch; a watch
+// that ends the program ends the sleep there.
+TEST(VirtualClock, WatchedSleepAsksItsWatchThroughoutAndEndsOnTime) {
+  struct Case {
+    uint32_t ms;
+    bool slowWatch;  // each call takes 7 ms
+    int64_t endAfterMs;  // the watch ends the program from then on; -1: never
+    int64_t endMs;
+    const char* report;  // the longest gap between two calls, and the calls
+  };
+  const Case cases[] = {
+      {1000, false, -1, 1000, "100 10"},
+      {1000, true, -1, 1000, "107 10"},
+      {250, false, -1, 250, "100 3"},
+      {0, false, -1, 0, "0 0"},
+      {1000, false, 420, 500, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ms) + (c.slowWatch ? " slow" : "") + " end " + std::to_string(c.endAfterMs));
+    Scenario s;
+    static Case current;
+    current = c;
+    s.entry = [] {
+      static int64_t last = 0, longest = 0;
+      static int calls = 0;
+      last = virtualPcMilliseconds();
+      sleepMsWatched(current.ms, [] {
+        const int64_t now = virtualPcMilliseconds();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++calls;
+        if (current.endAfterMs >= 0 && now >= current.endAfterMs) halt(0);
+        if (current.slowWatch) sleepMs(7);
+      });
+      scenarioReport(std::to_string(longest) + " " + std::to_string(calls));
+    };
+    const ScenarioResult r = runScenario(s);
+    EXPECT_EQ(r.report, c.report);
+    EXPECT_EQ(r.endMs, c.endMs);
+  }
 }
 
 struct TickCase {

@@ -1,0 +1,32 @@
+#include "game/league_queue.h"
+
+#include <cstdio>
+
+#include "host/dos/door_log.h"
+#include "host/dos/durable_file.h"
+#include "host/dos/files.h"
+
+const Str255 kLeagueFile("LEAGUE.CFG");
+const Str255 kLeagueQueueFile("LEAGUE.QUE");
+const Str255 kLeagueLockFile("LEAGUE.LCK");
+
+std::string leagueQueueLine(int score, const Str255& name, const CalendarDate& date) {
+  char head[48];
+  std::snprintf(head, sizeof head, "entry 0 %04u-%02u-%02u %d ", static_cast<unsigned>(date.year),
+                static_cast<unsigned>(date.month), static_cast<unsigned>(date.day), score);
+  std::string line = head;
+  for (int i = 0; i < name.length(); ++i) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", name.byteAt(i));
+    line += digits;
+  }
+  return line;
+}
+
+void queueLeagueScore(int score, const Str255& name) {
+  if (score <= 0 || name.length() == 0 || !directoryEntryExists(kLeagueFile)) return;
+  appendLineDurably(kLeagueQueueFile, kLeagueLockFile, leagueQueueLine(score, name, clockDate()));
+  const int error = ioResult();
+  if (error == 0) logLeagueScoreQueued(score);
+  else logLeagueQueueFailed(error);
+}
