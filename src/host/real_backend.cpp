@@ -14,7 +14,6 @@
 
 #include <poll.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -61,9 +60,8 @@ class RealBackend : public Backend {
     const int64_t deadline = monotonicMs() + ms;
     for (;;) {
       const int64_t left = deadline - monotonicMs();
-      if (left <= 0) break;
-      timespec wait{static_cast<time_t>(left / 1000), static_cast<long>((left % 1000) * 1000000)};
-      if (nanosleep(&wait, nullptr) != 0 && errno == EINTR && signalPending()) break;
+      if (left <= 0 || signalPending()) break;
+      pollUnlessSignalled(nullptr, 0, left);
     }
     activity();  // the wait is over: what follows is work
   }
@@ -73,7 +71,7 @@ class RealBackend : public Backend {
       if (++quietPolls_ < kPollsBeforeIdle) return;
       idle_ = true;
     }
-    if (!signalPending()) blockBriefly();
+    blockBriefly();
   }
 
   void wakeBy(int64_t ms) override {
@@ -119,7 +117,7 @@ class RealBackend : public Backend {
         addWake(fds, count, line->sendWakeDescriptor(), POLLOUT);
       }
     }
-    poll(fds, static_cast<nfds_t>(count), static_cast<int>(waitMs));
+    pollUnlessSignalled(fds, count, waitMs);
     ++idleWaits;
   }
 

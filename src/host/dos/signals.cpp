@@ -4,14 +4,16 @@
 // that an idle wait returns at once.
 #include "host/dos/signals.h"
 
+#include <poll.h>
 #include <signal.h>
 
-#include <initializer_list>
+#include <pthread.h>
 
 #include "host/dos/door_log.h"
 #include "host/dos/process.h"
 
 namespace {
+constexpr int kNotedSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
 volatile sig_atomic_t pendingSignal = 0;
 bool hungUp = false;
 
@@ -23,10 +25,22 @@ void signalsInstall() {
   action.sa_handler = noteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) sigaction(sig, &action, nullptr);
+  for (int sig : kNotedSignals) sigaction(sig, &action, nullptr);
 }
 
 bool signalPending() { return pendingSignal != 0; }
+
+void pollUnlessSignalled(pollfd* fds, int count, int64_t ms) {
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int sig : kNotedSignals) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  if (pendingSignal == 0) {
+    const timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
+    ppoll(fds, static_cast<nfds_t>(count), &wait, &previous);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 bool hangUpSignalled() { return hungUp; }
 
