@@ -15,17 +15,6 @@ namespace {
 
 std::string failure(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
-std::string writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
-    done += static_cast<size_t>(n);
-  }
-  return {};
-}
-
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -77,27 +66,19 @@ std::string readWholeFile(const std::string& path, std::string& bytes, bool miss
 
 std::string syncDirectoryOf(const std::string& path) {
   const std::string dir = directoryOf(path);
+  // A directory the process may not read, or a file system that cannot
+  // sync one, is no failure: the rename stands as the system keeps it.
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failure(dir, errno);
-  const bool synced = fsync(fd) == 0;
+  if (fd < 0) return errno == EACCES ? "" : failure(dir, errno);
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
   const int err = errno;
   close(fd);
   return synced ? "" : failure(dir, err);
 }
 
-std::string replaceWholeFile(const std::string& path, const std::string& bytes, int mode) {
-  const std::string temp = path + ".tmp";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
-  if (fd < 0) return failure(temp, errno);
-  std::string error = writeAll(fd, bytes);
-  if (error.empty() && fsync(fd) != 0) error = std::strerror(errno);
-  if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
-  if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-  if (!error.empty()) {
-    unlink(temp.c_str());
-    return path + ": " + error;
-  }
-  return syncDirectoryOf(path);
+std::string replaceWholeFile(const std::string& path, const std::string& bytes) {
+  const int error = writeFileWhole(path, bytes);
+  return error == 0 ? "" : failure(path, error);
 }
 
 void appendLineDurably(const Str255& name, const Str255& lockName, const std::string& line) {

@@ -20,9 +20,8 @@ void releaseLockFile(LockFileHold& hold);
 // The whole file into bytes; a missing file reads as empty when
 // missingIsEmpty, else is an error.
 std::string readWholeFile(const std::string& path, std::string& bytes, bool missingIsEmpty);
-// Writes path + ".tmp", syncs it, renames it to path and syncs the
-// directory. mode is the new file's permission bits.
-std::string replaceWholeFile(const std::string& path, const std::string& bytes, int mode = 0644);
+// writeFileWhole (files.h), with what went wrong as text.
+std::string replaceWholeFile(const std::string& path, const std::string& bytes);
 // Syncs the directory that holds path, so that a rename or removal in it
 // lasts.
 std::string syncDirectoryOf(const std::string& path);

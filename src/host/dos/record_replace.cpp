@@ -14,6 +14,7 @@
 
 #include "host/dos/door_log.h"
 #include "host/dos/dos_io.h"
+#include "host/dos/durable_file.h"
 #include "host/dos/files.h"
 
 namespace {
@@ -48,22 +49,6 @@ bool copyTail(int from, off_t offset, int to) {
     if (!writeAll(to, buffer, static_cast<size_t>(count))) return false;
     offset += count;
   }
-}
-
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Makes a rename or link in dir durable. A file system that cannot sync a
-// directory is no failure.
-bool syncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-  close(fd);
-  return synced;
 }
 
 // Where the file lives: a symbolic link's target, so that the link stays.
@@ -148,7 +133,7 @@ void recordReplace(RecordFile& file, const void* records, int32_t count) {
     return failAndRemove(fd, temp, dos_error::kDiskWriteError);
   close(file.fd);
   file.fd = fd;
-  if (!syncDirectory(directoryOf(target))) ioFail(dos_error::kDiskWriteError);
+  if (!syncDirectoryOf(target).empty()) ioFail(dos_error::kDiskWriteError);
 }
 
 void recordCreateWhole(const Str255& name, uint16_t recordSize, const void* records, int32_t count) {
@@ -171,7 +156,7 @@ void recordCreateWhole(const Str255& name, uint16_t recordSize, const void* reco
   const int err = errno;
   unlink(temp.c_str());
   if (linked) {
-    if (!syncDirectory(directoryOf(path))) ioFail(dos_error::kDiskWriteError);
+    if (!syncDirectoryOf(path).empty()) ioFail(dos_error::kDiskWriteError);
   } else if (err == EPERM || err == EOPNOTSUPP) {
     createInPlace(path, records, size);
   } else {
@@ -196,5 +181,5 @@ int writeFileWhole(const std::string& path, const std::string& bytes) {
     unlink(temp.c_str());
     return err;
   }
-  return syncDirectory(directoryOf(target)) ? 0 : EIO;
+  return syncDirectoryOf(target).empty() ? 0 : EIO;
 }
