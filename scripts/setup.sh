@@ -7,6 +7,7 @@ set -euo pipefail
 # league's signatures, and dpkg-dev for the .deb.
 packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev
           scdoc mandoc nlohmann-json3-dev libsodium-dev dpkg-dev
+          binkd                                                          # the league's mailer test
           libwebsockets-dev                                              # the game host's web page and WebSocket
           chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
 # npm fetches the page's terminal (xterm.js) at build time; a Node.js that

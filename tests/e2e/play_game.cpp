@@ -1,5 +1,14 @@
 #include "play_game.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/dos_text.h"
+
+namespace fs = std::filesystem;
+
 namespace {
 constexpr const char* kLitCell = "\x1b[0;1;37;41m";  // white on red: a lit key face
 }  // namespace
@@ -49,4 +58,25 @@ bool playGame(LoopbackDoor& door, int target, std::string& why) {
   if (!door.waitFor("USERNAME", kStepMs) || !door.waitFor("(PRESS ENTER)", kStepMs)) return failWith(why, "no score table");
   door.type("\r");
   return true;
+}
+
+namespace {
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+}  // namespace
+
+void playOnBbs(const std::string& dir, const std::string& bbsName, const std::string& caller, int target) {
+  writeFile(fs::path(dir) / "NODE1" / "DOOR.SYS",
+            DoorSys{.comPort = "COM1:", .baudRate = "38400", .userName = caller, .minutesLeft = "60",
+                    .graphics = "GR", .blank = "0"}
+                .text());
+  writeFile(fs::path(dir) / "door.cfg", DoorConfig{.bbsName = bbsName}.text());
+  LoopbackDoor door;
+  ASSERT_TRUE(door.start(dir, {"--log=door.log", "door.cfg"}, dir + "/door.out"));
+  std::string why;
+  ASSERT_TRUE(playGame(door, target, why)) << why;
+  door.type("3");
+  EXPECT_EQ(door.waitExit(30 * 1000), 0);
 }

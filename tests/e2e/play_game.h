@@ -8,6 +8,10 @@
 // The digits the door lit for the caller (white on red) in text.
 std::string litDigits(const std::string& text);
 
+// A caller plays one game on the built door of the BBS in dir, scoring
+// target levels, and leaves it; the test fails if the door does not.
+void playOnBbs(const std::string& dir, const std::string& bbsName, const std::string& caller, int target);
+
 // Plays from the version screen's pause to the end of one game, scoring
 // target levels, up to the key that leaves the score table; false with the
 // reason in why.
