@@ -20,6 +20,7 @@
 #include "base/door_info.h"
 #include "host/lines/line_kinds.h"
 #include "host/pc/ports.h"
+#include "host/pc/program_waits.h"
 #include "host/pc/serial_ports.h"
 #include "serial/com_port.h"
 #include "support/in_process.h"
@@ -108,7 +109,10 @@ void sendBack(Caller& caller, const uint8_t* bytes, size_t size) {
     comSendByte(bytes[i]);
     caller.readFromDoor();
   }
+  // The program then waits, as a door does after writing: what it wrote
+  // leaves the line at the wait.
   for (int i = 0; i < kDrainPolls; ++i) {
+    programWaits();
     pollPort();
     caller.readFromDoor();
   }
