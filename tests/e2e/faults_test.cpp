@@ -20,8 +20,8 @@
 #include <fstream>
 #include <string>
 
+#include "play_game.h"
 #include "support/door_process.h"
-#include "support/dos_text.h"
 #include "support/loopback_door.h"
 
 namespace {
@@ -52,16 +52,8 @@ TEST(Faults, TerminationSignalsEndTheDoorThroughItsExitProcedure) {
   for (const Case& c : {Case{SIGTERM, "SIGTERM ends the door", true}, Case{SIGINT, "SIGINT ends the door", true},
                         Case{SIGQUIT, "SIGQUIT ends the door", true}, Case{SIGHUP, "caller gone: SIGHUP", false}}) {
     SCOPED_TRACE(strsignal(c.sig));
-    char pattern[] = "/tmp/parrotone-signal-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir(pattern);
-    fs::create_directories(dir / "node1");
-    std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary)
-        << DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = "1", .userName = "Night Owl",
-                   .minutesLeft = "60", .graphics = "GR", .blank = "0"}
-               .text();
-    std::ofstream(dir / "door.cfg", std::ios::binary)
-        << DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
+    const fs::path dir = makeNodeDir("signal");
+    ASSERT_FALSE(dir.empty());
 
     LoopbackDoor door;
     ASSERT_TRUE(door.start(dir.string(), {"--log=door.log", "door.cfg"}, "", true));
@@ -116,16 +108,8 @@ TEST(Faults, ACallerWhoHangsUpWhileTheSysopIsInTheShellEndsShellAndDoor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    char pattern[] = "/tmp/parrotone-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir(pattern);
-    fs::create_directories(dir / "node1");
-    std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary)
-        << DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = "1", .userName = "Night Owl",
-                   .minutesLeft = "60", .graphics = "GR", .blank = "0"}
-               .text();
-    std::ofstream(dir / "door.cfg", std::ios::binary)
-        << DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
+    const fs::path dir = makeNodeDir("shell");
+    ASSERT_FALSE(dir.empty());
     std::ofstream(dir / "shell.rc") << c.rc << "echo $$ > shell.pid\n";
     const fs::path shell = dir / "shell.sh";
     std::ofstream(shell) << "#!/bin/sh\nexec /bin/bash --rcfile shell.rc -i\n";

@@ -436,14 +436,10 @@ TEST(GameHost, CallerBeyondTheLastNodeIsToldAllNodesAreBusy) {
 
   TelnetCaller first, second;
   ASSERT_TRUE(first.connect(host.port()));
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline && !first.screenContains("What is your name?") && first.pump(msUntil(deadline))) {
-  }
+  pumpUntil(first, "What is your name?");
   ASSERT_TRUE(first.screenContains("Parrotone, node 1 of 1"));
 
   ASSERT_TRUE(second.connect(host.port()));
-  deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline && second.pump(msUntil(deadline))) {  // to the host's hang-up
-  }
+  pumpToHangUp(second);
   EXPECT_TRUE(second.screenContains("Sorry, all nodes are busy. Please call again later.")) << second.dump();
 }

@@ -2,12 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "support/dos_text.h"
 
 namespace fs = std::filesystem;
+
+fs::path makeNodeDir(const std::string& name) {
+  std::string pattern = "/tmp/parrotone-" + name + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return {};
+  const fs::path dir(pattern);
+  fs::create_directories(dir / "node1");
+  std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary)
+      << DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = "1", .userName = "Night Owl",
+                 .minutesLeft = "60", .graphics = "GR", .blank = "0"}
+             .text();
+  std::ofstream(dir / "door.cfg", std::ios::binary)
+      << DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
+  return dir;
+}
 
 namespace {
 constexpr const char* kLitCell = "\x1b[0;1;37;41m";  // white on red: a lit key face

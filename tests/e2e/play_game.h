@@ -1,9 +1,16 @@
 #pragma once
-// A whole game played by a caller of the built door.
+// A caller of the built door: the files a BBS leaves for the call, and a
+// whole game played.
 
+#include <filesystem>
 #include <string>
 
 #include "support/loopback_door.h"
+
+// A fresh directory, /tmp/parrotone-<name>-XXXXXX, holding what a BBS
+// leaves for Night Owl's call on node 1 at 38400 bps: node1/DOOR.SYS and
+// door.cfg. Empty when it cannot be made.
+std::filesystem::path makeNodeDir(const std::string& name);
 
 // The digits the door lit for the caller (white on red) in text.
 std::string litDigits(const std::string& text);

@@ -61,6 +61,17 @@ bool callersTurnLabelDrawn(const TerminalScreen& screen) {
   return label.size() >= end.size() && label.compare(label.size() - end.size(), end.size(), end) == 0;
 }
 
+// From the version screen's pause to the menu, each screen the same on
+// the caller's side as on the sysop's.
+void passTheVersionScreenToTheMenu(DoorSession& door) {
+  waitForBothScreens(door, [&] { return door.caller.contains("= pause ="); });
+  expectSameScreens(door, "version screen");
+  door.type("\r");
+  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
+  waitForBothScreens(door, [&] { return spinnerShown(door.caller); });
+  expectSameScreens(door, "menu");
+}
+
 struct Cell {
   int x, y;
 };
@@ -92,12 +103,7 @@ TEST(RemoteGame, ATelnetCallerPlaysAGameToTheHighScoreTable) {
   door.afterCallerByte = [&] { cells.look(door.caller); };
 
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("Parrotone v1.0") && door.caller.contains("pause"); }, 20000));
-  waitForBothScreens(door, [&] { return door.caller.contains("= pause ="); });
-  expectSameScreens(door, "version screen");
-  door.type("\r");
-  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
-  waitForBothScreens(door, [&] { return spinnerShown(door.caller); });
-  expectSameScreens(door, "menu");
+  ASSERT_NO_FATAL_FAILURE(passTheVersionScreenToTheMenu(door));
 
   door.type("4");
   auto yourTurnAfter = [&](size_t computerDigits) {
@@ -238,12 +244,7 @@ TEST(RemoteGame, ANamedLineTakesACom0CallOnAHandedOverSocket) {
   door.attachCaller(callerEnd, false);  // no telnet of its own: any command from the door would show
 
   ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("= pause ="); }, 20000)) << door.callerBytes;
-  waitForBothScreens(door, [&] { return door.caller.contains("= pause ="); });
-  expectSameScreens(door, "version screen");
-  door.type("\r");
-  ASSERT_TRUE(door.pumpUntil([&] { return door.caller.contains("-=OPTIONS MENU=-"); }, 10000));
-  waitForBothScreens(door, [&] { return spinnerShown(door.caller); });
-  expectSameScreens(door, "menu");
+  ASSERT_NO_FATAL_FAILURE(passTheVersionScreenToTheMenu(door));
   door.type("3");
   EXPECT_EQ(door.waitExit(15000), 0);
 

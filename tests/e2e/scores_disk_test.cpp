@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "play_game.h"
-#include "support/dos_text.h"
 
 namespace {
 
@@ -37,16 +36,8 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(ScoresOnAFullDisk, AFailedWriteLeavesTheOldTableAsItWas) {
-  char pattern[] = "/tmp/parrotone-full-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir(pattern);
-  fs::create_directories(dir / "node1");
-  std::ofstream(dir / "node1" / "DOOR.SYS", std::ios::binary)
-      << DoorSys{.comPort = "COM1:", .baudRate = "38400", .node = "1", .userName = "Night Owl",
-                 .minutesLeft = "60", .graphics = "GR", .blank = "0"}
-             .text();
-  std::ofstream(dir / "door.cfg", std::ios::binary)
-      << DoorConfig{.dropDir = "node1", .bbsName = "The Test BBS", .sysopName = "The Sysop"}.text();
+  const fs::path dir = makeNodeDir("full");
+  ASSERT_FALSE(dir.empty());
   // A score of 2 enters at position 4 and moves six callers down: a table
   // cut at 1 KB would have lost DAVE.
   std::string oldTable;

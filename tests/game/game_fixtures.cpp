@@ -43,8 +43,9 @@ std::vector<ScoreLine> readScoreFile(const std::string& bytes) {
   return lines;
 }
 
-std::vector<int> digitsOfGame(const std::string& player, int count) {
+std::vector<int> digitsOfGame(const std::string& player, int count, int startSecond) {
   Scenario probe;
+  probe.second = startSecond;
   probe.entry = [player, count] {
     startLocalCall(player);
     randomize();

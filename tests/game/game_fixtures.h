@@ -27,10 +27,10 @@ void typeKeys(Scenario& s, int64_t atMs, const std::string& keys, int64_t stepMs
 std::string scoreFile(const std::vector<ScoreLine>& lines, char filler = '\0');
 std::vector<ScoreLine> readScoreFile(const std::string& bytes);
 
-// The digits 1-9, level by level, that the game of gameOnly(player) draws:
-// a run that starts the same way reads the same virtual clock to seed the
-// generator.
-std::vector<int> digitsOfGame(const std::string& player, int count);
+// The digits 1-9, level by level, that the game of gameOnly(player) draws
+// when the run starts at 12:00:startSecond: a run that starts the same way
+// reads the same virtual clock to seed the generator.
+std::vector<int> digitsOfGame(const std::string& player, int count, int startSecond = 0);
 // The answers to the first levels of a game: 1, 1 2, 1 2 3, ...
 std::string answersThrough(const std::vector<int>& digits, int levels);
 

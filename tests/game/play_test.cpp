@@ -7,7 +7,6 @@
 
 #include "game/game_fixtures.h"
 #include "game/play.h"
-#include "host/pc/clock.h"
 
 namespace {
 
@@ -119,26 +118,10 @@ TEST(Play, GameToTheLastLevelScoresItAndShowsNoMissedScreen) {
   EXPECT_EQ(readScoreFile(r.readFile("SCORES.DAT"))[0], (ScoreLine{kMaxLevel, "MARATHON"}));
 }
 
-// The first digits a game started at 12:00:second draws.
-std::vector<int> digitsStartingAt(int second, int count) {
-  Scenario probe;
-  probe.second = second;
-  probe.entry = [count] {
-    startLocalCall("night owl");
-    randomize();
-    std::string digits;
-    for (int i = 0; i < count; ++i) digits += static_cast<char>('1' + randomBelow(9));
-    scenarioReport(digits);
-  };
-  std::vector<int> digits;
-  for (char c : runScenario(probe).report) digits.push_back(c - '0');
-  return digits;
-}
-
 // A start second whose game draws its first two digits equal (or not).
 int startWithFirstTwo(bool equal) {
   for (int second = 0; second < 60; ++second) {
-    const std::vector<int> d = digitsStartingAt(second, 2);
+    const std::vector<int> d = digitsOfGame("night owl", 2, second);
     if (d.size() == 2 && (d[0] == d[1]) == equal) return second;
   }
   return -1;
@@ -177,7 +160,7 @@ TEST(Play, TwoLightingsOfTheSameCellArePartedByAShortDarkGap) {
     SCOPED_TRACE(equal ? "equal digits" : "different digits");
     const int start = startWithFirstTwo(equal);
     ASSERT_GE(start, 0);
-    const std::vector<int> digits = digitsStartingAt(start, 2);
+    const std::vector<int> digits = digitsOfGame("night owl", 2, start);
     Scenario s = gameOnly("night owl");
     s.second = start;
     s.keys.push_back({3000, answersThrough(digits, 1)});

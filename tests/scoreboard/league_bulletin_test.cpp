@@ -3,26 +3,17 @@
 // a damaged table reported.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "league/caller_names.h"
 #include "league/league_table.h"
 #include "scoreboard/scores_command.h"
+#include "scoreboard/scores_fixtures.h"
 #include "support/hostile_names.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-ScoresRun run(std::vector<std::string> args) {
-  args.insert(args.begin(), "parrotone-scores");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  return runScoresCommand(static_cast<int>(argv.size()), argv.data());
-}
-
-std::string withoutColours(const std::string& text) { return std::regex_replace(text, std::regex("\x1B\\[[0-9;]*m"), ""); }
 
 void writeTable(const std::vector<LeagueEntry>& entries) {
   LeagueTable table;
@@ -44,24 +35,24 @@ TEST_F(LeagueBulletin, PrintsTheBestPlacesWithEachCallersBbsInEachForm) {
   for (int i = 0; i < 12; ++i) entries.push_back(entry("PLAYER " + std::to_string(i), 5, "Night Owl BBS"));
   writeTable(entries);
 
-  const ScoresRun text = run({"--league", "--format=text", "--top=2"});
+  const ScoresRun text = runScores({"--league", "--format=text", "--top=2"});
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out,
             "Parrotone league: Parrot League\n\n"
             "Place  Name                       BBS                   Score\n"
             "    1  NIGHT OWL                  Night Owl BBS            12\n"
             "    2  J\x99RG                       The Keep                  9\n");
-  const std::string tenPlaces = run({"--league", "--format=text"}).out;
+  const std::string tenPlaces = runScores({"--league", "--format=text"}).out;
   EXPECT_NE(tenPlaces.find("   10  PLAYER 7 "), std::string::npos);
   EXPECT_EQ(tenPlaces.find("   11  "), std::string::npos);
 
-  const ScoresRun json = run({"--league", "--format=json", "--top=1", "LEAGUE.DAT"});
+  const ScoresRun json = runScores({"--league", "--format=json", "--top=1", "LEAGUE.DAT"});
   EXPECT_EQ(json.out,
             "{\n  \"league\": \"Parrot League\",\n  \"places\": [\n    {\n      \"place\": 1,\n      \"name\": \"NIGHT OWL\",\n"
             "      \"score\": 12,\n      \"bbs\": \"Night Owl BBS\",\n      \"address\": \"2:250/2\",\n"
             "      \"date\": \"2026-12-21\"\n    }\n  ]\n}\n");
 
-  const std::string ansi = run({"--league", "--top=2"}).out;
+  const std::string ansi = runScores({"--league", "--top=2"}).out;
   const std::string plain = withoutColours(ansi);
   EXPECT_NE(plain.find("P A R R O T O N E   L E A G U E"), std::string::npos);
   EXPECT_NE(plain.find("Parrot League"), std::string::npos);
@@ -82,26 +73,26 @@ TEST_F(LeagueBulletin, NamesFromOtherBbsesChangeColoursAndNothingElse) {
     writeTable({entry(utf8Name(Str255(hostile.name.substr(0, 255))), 3, "Night Owl BBS")});
     std::string shown = hostile.shownIn25();
     shown.resize(25, ' ');
-    EXPECT_NE(run({"--league", "--format=text"}).out.find("    1  " + shown + "  Night Owl BBS      "),
+    EXPECT_NE(runScores({"--league", "--format=text"}).out.find("    1  " + shown + "  Night Owl BBS      "),
               std::string::npos);
-    const std::string plain = withoutColours(run({"--league"}).out);
+    const std::string plain = withoutColours(runScores({"--league"}).out);
     EXPECT_NE(plain.find("\xB3 " + shown + " \xB3 Night Owl BBS        \xB3     3 \xBA"), std::string::npos) << plain;
     EXPECT_EQ(plain.find_first_of("\x1B\a\b\f"), std::string::npos);
   }
 }
 
 TEST_F(LeagueBulletin, AnEmptyTableAndADamagedOne) {
-  EXPECT_EQ(run({"--league", "--format=text"}).out, "Parrotone league\n\nNo league scores yet.\n");  // none yet
+  EXPECT_EQ(runScores({"--league", "--format=text"}).out, "Parrotone league\n\nNo league scores yet.\n");  // none yet
   writeTable({});
-  EXPECT_EQ(run({"--league", "--format=text"}).out, "Parrotone league: Parrot League\n\nNo league scores yet.\n");
-  EXPECT_NE(withoutColours(run({"--league"}).out).find("No league scores yet."), std::string::npos);
+  EXPECT_EQ(runScores({"--league", "--format=text"}).out, "Parrotone league: Parrot League\n\nNo league scores yet.\n");
+  EXPECT_NE(withoutColours(runScores({"--league"}).out).find("No league scores yet."), std::string::npos);
 
   writeFile("LEAGUE.DAT", "{\"format\": \"parrotone-league-table 1\", \"entries\": [");
-  const ScoresRun damaged = run({"--league"});
+  const ScoresRun damaged = runScores({"--league"});
   EXPECT_EQ(damaged.exitCode, 1);
   EXPECT_NE(damaged.err.find("LEAGUE.DAT is damaged (not JSON)"), std::string::npos) << damaged.err;
 
   for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
            {"--top=3"}, {"--league", "--top=0"}, {"--league", "--top=101"}, {"--league", "--reset"}})
-    EXPECT_EQ(run(wrong).exitCode, 2) << wrong.back();
+    EXPECT_EQ(runScores(wrong).exitCode, 2) << wrong.back();
 }

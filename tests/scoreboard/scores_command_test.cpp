@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "scoreboard/scores_fixtures.h"
 #include "support/hostile_names.h"
 #include "support/temp_dir.h"
 
@@ -39,15 +39,6 @@ std::string fourGames() {
   return bytes;
 }
 
-ScoresRun run(std::vector<std::string> args) {
-  args.insert(args.begin(), "parrotone-scores");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  return runScoresCommand(static_cast<int>(argv.size()), argv.data());
-}
-
-std::string withoutColours(const std::string& text) { return std::regex_replace(text, std::regex("\x1B\\[[0-9;]*m"), ""); }
-
 class ScoresCommand : public TempDirTest {};
 
 }  // namespace
@@ -55,7 +46,7 @@ class ScoresCommand : public TempDirTest {};
 TEST_F(ScoresCommand, PrintsTheTableInEachForm) {
   writeFile("SCORES.DAT", fourGames(), 0444);  // a reader needs no write permission
 
-  ScoresRun text = run({"--format=text"});
+  ScoresRun text = runScores({"--format=text"});
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out,
             "Parrotone high scores\n\n"
@@ -65,7 +56,7 @@ TEST_F(ScoresCommand, PrintsTheTableInEachForm) {
             "    3  J\x94RG M\x9ALLER                    9\n"
             "    4  BOB BROWN                      4\n");
 
-  ScoresRun json = run({"--format=json", "SCORES.DAT"});
+  ScoresRun json = runScores({"--format=json", "SCORES.DAT"});
   EXPECT_EQ(json.exitCode, 0) << json.err;
   const nlohmann::json expected = nlohmann::json::parse(R"([
       {"place": 1, "name": "NIGHT OWL", "score": 12},
@@ -74,7 +65,7 @@ TEST_F(ScoresCommand, PrintsTheTableInEachForm) {
       {"place": 4, "name": "BOB BROWN", "score": 4}])");
   EXPECT_EQ(nlohmann::json::parse(json.out), expected);
 
-  ScoresRun ansi = run({});
+  ScoresRun ansi = runScores({});
   EXPECT_EQ(ansi.exitCode, 0) << ansi.err;
   EXPECT_NE(ansi.out.find("\x1B[1;37m NIGHT OWL"), std::string::npos);
   const std::string plain = withoutColours(ansi.out);
@@ -86,9 +77,9 @@ TEST_F(ScoresCommand, PrintsTheTableInEachForm) {
 
 TEST_F(ScoresCommand, NamesCannotActOnTheReadersTerminal) {
   writeFile("SCORES.DAT", record(3, "EVIL\x1B[2JNAME"));
-  ScoresRun text = run({"--format=text"});
+  ScoresRun text = runScores({"--format=text"});
   EXPECT_NE(text.out.find("EVIL?[2JNAME"), std::string::npos) << text.out;
-  EXPECT_EQ(withoutColours(run({}).out).find('\x1B'), std::string::npos);
+  EXPECT_EQ(withoutColours(runScores({}).out).find('\x1B'), std::string::npos);
 }
 
 // Each name shows its first 25 characters as the door's table does: colour
@@ -100,8 +91,8 @@ TEST_F(ScoresCommand, HostileNamesChangeColoursAndNothingElse) {
     writeFile("SCORES.DAT", record(3, hostile.name.substr(0, 255)));
     std::string shown = hostile.shownIn25();
     shown.resize(25, ' ');
-    EXPECT_NE(run({"--format=text"}).out.find("    1  " + shown + "      3\n"), std::string::npos);
-    const std::string plain = withoutColours(run({}).out);
+    EXPECT_NE(runScores({"--format=text"}).out.find("    1  " + shown + "      3\n"), std::string::npos);
+    const std::string plain = withoutColours(runScores({}).out);
     EXPECT_NE(plain.find("\xB3 " + shown + " \xB3     3 \xBA"), std::string::npos) << plain;
     EXPECT_EQ(plain.find_first_of("\x1B\a\b\f"), std::string::npos);
   }
@@ -109,26 +100,26 @@ TEST_F(ScoresCommand, HostileNamesChangeColoursAndNothingElse) {
 
 TEST_F(ScoresCommand, AFreshTableHasNoScoresYet) {
   writeFile("SCORES.DAT", record(0, ""));  // as the door creates it
-  EXPECT_EQ(run({"--format=text"}).out, "Parrotone high scores\n\nNo scores yet.\n");
-  EXPECT_EQ(run({"--format=json"}).out, "[]\n");
-  EXPECT_NE(withoutColours(run({}).out).find("No scores yet."), std::string::npos);
+  EXPECT_EQ(runScores({"--format=text"}).out, "Parrotone high scores\n\nNo scores yet.\n");
+  EXPECT_EQ(runScores({"--format=json"}).out, "[]\n");
+  EXPECT_NE(withoutColours(runScores({}).out).find("No scores yet."), std::string::npos);
 }
 
 TEST_F(ScoresCommand, RemoveAndResetChangeTheTableAndKeepABackup) {
   writeFile("SCORES.DAT", fourGames() + record(99, "BEYOND TEN"));
-  ScoresRun removed = run({"--remove=2"});
+  ScoresRun removed = runScores({"--remove=2"});
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
   EXPECT_EQ(readFile("SCORES.DAT.bak"), fourGames() + record(99, "BEYOND TEN"));
   std::string after = record(12, "NIGHT OWL") + record(9, "J\x94RG M\x9ALLER") + record(4, "BOB BROWN");
   for (int i = 0; i < 7; ++i) after += record(0, "");
   EXPECT_EQ(readFile("SCORES.DAT"), after + record(99, "BEYOND TEN"));  // records past ten are the door's too
 
-  ScoresRun empty = run({"--remove=4"});
+  ScoresRun empty = runScores({"--remove=4"});
   EXPECT_EQ(empty.exitCode, 1);
   EXPECT_NE(empty.err.find("place 4 is empty"), std::string::npos);
   EXPECT_EQ(readFile("SCORES.DAT"), after + record(99, "BEYOND TEN"));
 
-  EXPECT_EQ(run({"--reset", "SCORES.DAT"}).exitCode, 0);
+  EXPECT_EQ(runScores({"--reset", "SCORES.DAT"}).exitCode, 0);
   EXPECT_EQ(readFile("SCORES.DAT.bak"), after + record(99, "BEYOND TEN"));
   EXPECT_EQ(readFile("SCORES.DAT"), std::string(10 * 258, '\0') + record(99, "BEYOND TEN"));
 }
@@ -144,7 +135,7 @@ TEST_F(ScoresCommand, AChangeOnAFullDiskLeavesTheTableAndItsBackupAsTheyWere) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{1024, 1024};
       setrlimit(RLIMIT_FSIZE, &limit);
-      _exit(run({change}).exitCode);
+      _exit(runScores({change}).exitCode);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -176,7 +167,7 @@ TEST_F(ScoresCommand, DamagedFileIsReportedAndNeverChanged) {
     writeFile("SCORES.DAT", c.bytes);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--format=text"}, {"--format=json"}, {"--reset"}, {"--remove=1"}}) {
-      ScoresRun result = run(args);
+      ScoresRun result = runScores(args);
       EXPECT_EQ(result.exitCode, 1) << args[0];
       EXPECT_EQ(result.out, "");
       EXPECT_NE(result.err.find("SCORES.DAT is damaged (" + std::string(c.message) + ")"), std::string::npos)
@@ -188,18 +179,18 @@ TEST_F(ScoresCommand, DamagedFileIsReportedAndNeverChanged) {
 }
 
 TEST_F(ScoresCommand, MissingFileAndWrongCommandLines) {
-  ScoresRun missing = run({"--format=text"});
+  ScoresRun missing = runScores({"--format=text"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("SCORES.DAT: No such file or directory"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("SCORES.DAT"));  // the door creates the table, not this
 
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--format=html"}, {"--remove=11"},
                                                {"--remove=0"}, {"--reset", "--remove=1"}, {"A", "B"}, {"--reset=now"}}) {
-    ScoresRun wrong = run(args);
+    ScoresRun wrong = runScores(args);
     EXPECT_EQ(wrong.exitCode, 2) << args[0];
     EXPECT_NE(wrong.err.find("--help"), std::string::npos);
   }
-  EXPECT_EQ(run({"--help"}).exitCode, 0);
+  EXPECT_EQ(runScores({"--help"}).exitCode, 0);
 }
 
 // The door replaces the table under its lock; a bulletin asked for
@@ -211,7 +202,7 @@ TEST_F(ScoresCommand, ReadsUnderTheDoorsLock) {
   recordLock(door);
   ASSERT_EQ(ioResult(), 0);
   ScoresRun bulletin;
-  std::thread reader([&] { bulletin = run({"--format=json"}); });
+  std::thread reader([&] { bulletin = runScores({"--format=json"}); });
   std::string table = record(20, "NEW LEADER") + fourGames().substr(0, 9 * 258);
   recordReplace(door, table.data(), 10);
   recordClose(door);

@@ -4,6 +4,7 @@ the node limit and a hang-up; the per-address cap, the silence limit and the
 orderly stop."""
 
 import asyncio
+import contextlib
 import os
 import sys
 import time
@@ -26,6 +27,14 @@ async def read_until(ws, text):
     while text not in received:
         received += await asyncio.wait_for(ws.recv(), WAIT_SECONDS)
     return received
+
+
+@contextlib.asynccontextmanager
+async def call_at_name_prompt(host):
+    """A call from the page's own origin, read up to the host's name prompt."""
+    async with websockets.connect(host.ws_url, origin=host.origin) as ws:
+        await read_until(ws, b"What is your name? ")
+        yield ws
 
 
 class WebCallerTest(unittest.TestCase):
@@ -70,8 +79,7 @@ class WebCallerTest(unittest.TestCase):
 
     def test_a_frame_over_the_limit_closes_the_call(self):
         async def call():
-            async with websockets.connect(self.host.ws_url, origin=self.host.origin) as ws:
-                await read_until(ws, b"What is your name? ")
+            async with call_at_name_prompt(self.host) as ws:
                 await ws.send(b"x" * 2000)
                 with self.assertRaises(websockets.exceptions.ConnectionClosed) as closed:
                     while True:
@@ -97,15 +105,14 @@ class WebCallerTest(unittest.TestCase):
 
     def test_a_caller_who_closes_the_page_hangs_up(self):
         async def call():
-            async with websockets.connect(self.host.ws_url, origin=self.host.origin) as ws:
-                await read_until(ws, b"What is your name? ")
+            async with call_at_name_prompt(self.host):
+                pass  # and the page closes
         self.run_async(call())
         self.assertTrue(self.host.wait_for_log(CALL_ENDED), "the call's process did not see the hang-up")
 
     def test_a_caller_past_the_node_limit_is_turned_away(self):
         async def calls():
-            async with websockets.connect(self.host.ws_url, origin=self.host.origin) as first:
-                await read_until(first, b"What is your name? ")
+            async with call_at_name_prompt(self.host) as first:
                 async with websockets.connect(self.host.ws_url, origin=self.host.origin) as second:
                     turned_away = await read_until(second, b"call again later.")
                     with self.assertRaises(websockets.exceptions.ConnectionClosed):
@@ -125,8 +132,7 @@ class WebCallerLimitsTest(unittest.TestCase):
 
     def test_one_address_one_call_and_silence_is_let_go(self):
         async def calls():
-            async with websockets.connect(self.host.ws_url, origin=self.host.origin) as silent:
-                await read_until(silent, b"What is your name? ")
+            async with call_at_name_prompt(self.host) as silent:
                 async with websockets.connect(self.host.ws_url, origin=self.host.origin) as second:
                     turned_away = await read_until(second, b"call again later.")
                 with self.assertRaises(websockets.exceptions.ConnectionClosed):
@@ -140,8 +146,7 @@ class WebCallerLimitsTest(unittest.TestCase):
 
     def test_a_stop_tells_the_web_caller_and_closes_the_page(self):
         async def call():
-            async with websockets.connect(self.host.ws_url, origin=self.host.origin) as ws:
-                await read_until(ws, b"What is your name? ")
+            async with call_at_name_prompt(self.host) as ws:
                 await ws.send(b"Web Caller\r")
                 await read_until(ws, b"pause")
                 started = time.monotonic()
