@@ -1,13 +1,12 @@
 #include "gamehost/host_log.h"
 
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "host/dos/door_log.h"
 
 namespace {
 int logFd = STDERR_FILENO;
@@ -26,22 +25,8 @@ std::string openHostLog(const std::string& path) {
 
 int hostLogDescriptor() { return logFd; }
 
-std::string isoTimeNow() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char stamp[32], zone[8];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-  std::strftime(zone, sizeof zone, "%z", &local);  // +0200
-  char text[96];
-  std::snprintf(text, sizeof text, "%s.%03d%.3s:%.2s", stamp, static_cast<int>(now.tv_usec / 1000 % 1000), zone,
-                zone + 3);
-  return text;
-}
-
 void hostLog(const std::string& text) {
-  const std::string line = isoTimeNow() + " parrotone-host[" + std::to_string(getpid()) + "]: " + text + "\n";
+  const std::string line = logTimestamp(true) + " parrotone-host[" + std::to_string(getpid()) + "]: " + text + "\n";
   size_t written = 0;
   while (written < line.size()) {
     ssize_t n = write(logFd, line.data() + written, line.size() - written);

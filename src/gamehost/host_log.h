@@ -15,5 +15,3 @@ int hostLogDescriptor();
 // Writes "TIME parrotone-host[PID]: text" as one line in a single write.
 void hostLog(const std::string& text);
 
-// "2026-05-01T12:34:56.789+02:00": the local time with its UTC offset.
-std::string isoTimeNow();
