@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/dos/door_log.h"
+#include "host/dos/write_all.h"
 
 namespace {
 int logFd = STDERR_FILENO;
@@ -27,11 +28,5 @@ int hostLogDescriptor() { return logFd; }
 
 void hostLog(const std::string& text) {
   const std::string line = logTimestamp(true) + " parrotone-host[" + std::to_string(getpid()) + "]: " + text + "\n";
-  size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = write(logFd, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    written += static_cast<size_t>(n);
-  }
+  writeAll(logFd, line.data(), line.size());
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/dos/door_log.h"
+#include "host/dos/write_all.h"
 
 std::string openLeagueLog(const std::string& path, LeagueLog& log) {
   log.fd = 2;
@@ -26,11 +27,5 @@ void logLeague(const LeagueLog& log, const std::string& text) {
   std::string line = logTimestamp() + " parrotone-league[" + std::to_string(getpid()) + "]: ";
   for (unsigned char c : text) line += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
   line += "\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = write(log.fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  writeAll(log.fd, line.data(), line.size());
 }

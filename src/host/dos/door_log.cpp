@@ -11,6 +11,7 @@
 #include "base/cp437_glyphs.h"
 #include "base/door_info.h"
 #include "base/program_version.h"
+#include "host/dos/write_all.h"
 #include "host/dos/files.h"
 #include "host/pc/backend.h"
 #include "host/pc/console.h"
@@ -40,28 +41,20 @@ std::string shownArgument(const char* arg) {
   return shown;
 }
 
-void writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 // One line, written with one write() so that lines of nodes sharing the
 // file do not mix.
 void logLine(const std::string& event) {
   if (logFd < 0) return;
-  writeAll(logFd, logTimestamp() + " parrotone[" + std::to_string(getpid()) + "]: " + event + "\n");
+  const std::string line = logTimestamp() + " parrotone[" + std::to_string(getpid()) + "]: " + event + "\n";
+  writeAll(logFd, line.data(), line.size());
 }
 
 // The sysop sees the text here only while no console shows the local
 // screen; a report that the log already puts on the same stream is left out.
 void reportWithoutConsole(const std::string& utf8) {
   if (reportFd < 0 || reportFd == logFd || backend().consoleIsTerminal()) return;
-  writeAll(reportFd, utf8 + "\n");
+  const std::string line = utf8 + "\n";
+  writeAll(reportFd, line.data(), line.size());
 }
 
 // "5 access denied, file SCORES.DAT" (CP437, as the file's name is).

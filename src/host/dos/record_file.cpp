@@ -6,6 +6,7 @@
 
 #include "host/dos/dos_io.h"
 #include "host/dos/files.h"
+#include "host/dos/write_all.h"
 
 bool recordReady(const RecordFile& file) {
   if (ioFailed()) return false;
@@ -88,17 +89,7 @@ void recordRead(RecordFile& file, void* record) {
 
 void recordWrite(RecordFile& file, const void* record) {
   if (!recordReady(file)) return;
-  const auto* bytes = static_cast<const uint8_t*>(record);
-  size_t done = 0;
-  while (done < file.recordSize) {
-    ssize_t count = write(file.fd, bytes + done, file.recordSize - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      ioFail(dos_error::kDiskWriteError);
-      return;
-    }
-    done += static_cast<size_t>(count);
-  }
+  if (!writeAll(file.fd, record, file.recordSize)) ioFail(dos_error::kDiskWriteError);
 }
 
 int32_t recordCount(RecordFile& file) {

@@ -16,27 +16,11 @@
 #include "host/dos/dos_io.h"
 #include "host/dos/durable_file.h"
 #include "host/dos/files.h"
+#include "host/dos/write_all.h"
 
 namespace {
 
 constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
-
-// False with errno set when not every byte could be written.
-bool writeAll(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t count = write(fd, bytes + done, size - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
-    if (count == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(count);
-  }
-  return true;
-}
 
 // Copies what the old file holds from offset on.
 bool copyTail(int from, off_t offset, int to) {
