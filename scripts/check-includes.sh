@@ -8,11 +8,12 @@ set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 cd "$src"
 
-lower="base host/pc host/dos host/lines host/console host"
+lower="base files host/pc host/dos host/lines host/console host"
 declare -A allowed=(
   [base]="base"
+  [files]="files"
   [host/pc]="base host/pc"
-  [host/dos]="base host/pc host/dos"
+  [host/dos]="base files host/pc host/dos"
   [host/lines]="base host/pc host/lines"
   [host/console]="base host/pc host/console"
   [host]="$lower"
@@ -21,9 +22,9 @@ declare -A allowed=(
   [sysop]="$lower serial term sysop"
   [door]="$lower serial term sysop door"
   [game]="$lower serial term sysop door game"
-  [gamehost]="base host/pc host/dos host/lines gamehost"
-  [league]="base host/pc host/dos league"
-  [scoreboard]="base host/pc host/dos term game league scoreboard"
+  [gamehost]="base files host/pc host/lines gamehost"
+  [league]="base files league"
+  [scoreboard]="base files host/pc host/dos term game league scoreboard"
 )
 # Rooms that stand above the real machine: the C++ library only.
 no_system_headers=" base host/pc serial term sysop door game "

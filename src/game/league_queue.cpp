@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "host/dos/door_log.h"
-#include "host/dos/durable_file.h"
 #include "host/dos/files.h"
 
 const Str255 kLeagueFile("LEAGUE.CFG");

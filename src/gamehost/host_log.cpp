@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/dos/door_log.h"
-#include "host/dos/write_all.h"
+#include "files/log_timestamp.h"
+#include "files/write_all.h"
 
 namespace {
 int logFd = STDERR_FILENO;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "host/dos/durable_file.h"
+#include "files/durable_file.h"
 #include "league/signing.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/dos/durable_file.h"
+#include "files/durable_file.h"
 #include "league/signing.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/dos/durable_file.h"
+#include "files/durable_file.h"
 #include "league/league_file.h"
 #include "league/league_log.h"
 #include "league/league_table.h"

@@ -1,6 +1,6 @@
 #include "league/league_table.h"
 
-#include "host/dos/durable_file.h"
+#include "files/durable_file.h"
 #include "league/entry_json.h"
 #include "league/league_steps.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/dos/durable_file.h"
+#include "files/durable_file.h"
 #include "league/league_steps.h"
 
 namespace {

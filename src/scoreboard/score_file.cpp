@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/durable_file.h"
 #include "game/score_records.h"
 
 namespace {

@@ -24,7 +24,10 @@ cases=(
   'league/queue_file.cpp|#include "game/league_queue.h"'
   'league/packet.cpp|#include "scoreboard/bulletin.h"'
   'league/league_toss.cpp|#include "term/outside_text.h"'
-  'host/dos/durable_file.cpp|#include "league/league_steps.h"'
+  'host/dos/record_replace.cpp|#include "league/league_steps.h"'
+  'files/durable_file.cpp|#include "host/dos/files.h"'
+  'gamehost/host_log.cpp|#include "host/dos/door_log.h"'
+  'league/league_log.cpp|#include "host/dos/files.h"'
 )
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "game/league_queue.h"
-#include "host/dos/durable_file.h"
 #include "host/dos/files.h"
 
 namespace fs = std::filesystem;

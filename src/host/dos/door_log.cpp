@@ -1,17 +1,16 @@
 #include "host/dos/door_log.h"
 
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "base/cp437_glyphs.h"
 #include "base/door_info.h"
 #include "base/program_version.h"
-#include "host/dos/write_all.h"
+#include "files/log_timestamp.h"
+#include "files/write_all.h"
 #include "host/dos/files.h"
 #include "host/pc/backend.h"
 #include "host/pc/console.h"
@@ -94,20 +93,6 @@ const char* eventText(DoorEvent event) {
 }
 
 }  // namespace
-
-std::string logTimestamp(bool milliseconds) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char text[48];
-  size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  if (milliseconds) n += static_cast<size_t>(std::snprintf(text + n, sizeof text - n, ".%03ld", now.tv_nsec / 1000000));
-  const long offset = local.tm_gmtoff / 60;
-  const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
-  std::snprintf(text + n, sizeof text - n, "%c%02ld:%02ld", offset < 0 ? '-' : '+', hours, minutes);
-  return text;
-}
 
 void doorLogUse(int fd) { logFd = fd; }
 

@@ -11,10 +11,6 @@
 
 #include "base/str255.h"
 
-// "2026-12-21T12:00:00+01:00": the local time now with its offset from
-// UTC, as log lines begin; with milliseconds "2026-12-21T12:00:00.250+01:00".
-std::string logTimestamp(bool milliseconds = false);
-
 // The log's descriptor, or -1 for none.
 void doorLogUse(int fd);
 // Where errors for the sysop go while no sysop console is shown (standard

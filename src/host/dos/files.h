@@ -96,11 +96,9 @@ void recordWrite(RecordFile& file, const void* record);
 int32_t recordCount(RecordFile& file);
 void recordClose(RecordFile& file);
 
-// For the host's tools: makes bytes the whole of the file at a host path,
-// whole or not at all, as recordReplace does (an existing file keeps its
-// mode and owner). Returns 0, or the errno of the failure, which leaves the
-// file as it was.
-int writeFileWhole(const std::string& path, const std::string& bytes);
+// Appends line to the file name under the lock file lockName, replacing
+// the file whole, so that a crash leaves the old lines or the new ones.
+void appendLineDurably(const Str255& name, const Str255& lockName, const std::string& line);
 
 // True when the file can be opened for reading and writing. A file without
 // any write permission counts as read-only, as DOS's attribute would, even

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "files/write_all.h"
 #include "host/dos/dos_io.h"
 #include "host/dos/files.h"
-#include "host/dos/write_all.h"
 
 bool recordReady(const RecordFile& file) {
   if (ioFailed()) return false;

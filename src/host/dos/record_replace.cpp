@@ -9,18 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
+#include "files/durable_file.h"
+#include "files/write_all.h"
 #include "host/dos/door_log.h"
 #include "host/dos/dos_io.h"
-#include "host/dos/durable_file.h"
 #include "host/dos/files.h"
-#include "host/dos/write_all.h"
 
 namespace {
-
-constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
 
 // Copies what the old file holds from offset on.
 bool copyTail(int from, off_t offset, int to) {
@@ -33,21 +30,6 @@ bool copyTail(int from, off_t offset, int to) {
     if (!writeAll(to, buffer, static_cast<size_t>(count))) return false;
     offset += count;
   }
-}
-
-// Where the file lives: a symbolic link's target, so that the link stays.
-std::string realLocation(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return {};
-  std::string location(resolved);
-  std::free(resolved);
-  return location;
-}
-
-// The owner where the process may set it, the group likewise, and the mode.
-bool keepModeAndOwner(int fd, const struct stat& old) {
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 void writeInPlace(RecordFile& file, const void* records, int32_t count, const char* why) {
@@ -77,7 +59,7 @@ void failAndRemove(int fd, const std::string& temp, int otherwise) {
 // A file system without hard links: created directly, so briefly empty.
 void createInPlace(const std::string& path, const void* records, size_t size) {
   logWrittenInPlace(path, "its file system has no hard links");
-  const int fd = open(path.c_str(), kNewFileFlags, 0666);
+  const int fd = createNewFile(path, 0666);
   if (fd < 0) {
     if (errno != EEXIST) ioFail(dosOpenError(path, errno));
     return;
@@ -106,7 +88,7 @@ void recordReplace(RecordFile& file, const void* records, int32_t count) {
   // a writer that died.
   const std::string temp = target + ".tmp";
   unlink(temp.c_str());
-  const int fd = open(temp.c_str(), kNewFileFlags, 0600);
+  const int fd = createNewFile(temp, 0600);
   if (fd < 0 && (errno == EACCES || errno == EPERM))
     return writeInPlace(file, records, count, "its directory does not let the door create a file");
   if (fd < 0) {
@@ -128,7 +110,7 @@ void recordCreateWhole(const Str255& name, uint16_t recordSize, const void* reco
   // Several nodes may create the file at once: each writes its own.
   const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
   unlink(temp.c_str());
-  const int fd = open(temp.c_str(), kNewFileFlags, 0666);
+  const int fd = createNewFile(temp, 0666);
   if (fd < 0) {
     ioFail(dosOpenError(path, errno));
     return;
@@ -146,24 +128,4 @@ void recordCreateWhole(const Str255& name, uint16_t recordSize, const void* reco
   } else {
     ioFail(dosErrorFromErrno(err, dos_error::kDiskWriteError));
   }
-}
-
-int writeFileWhole(const std::string& path, const std::string& bytes) {
-  struct stat old;
-  const bool existed = stat(path.c_str(), &old) == 0;
-  const std::string target = existed ? realLocation(path) : path;
-  if (target.empty()) return errno;
-  const std::string temp = target + "." + std::to_string(getpid()) + ".tmp";
-  unlink(temp.c_str());
-  const int fd = open(temp.c_str(), kNewFileFlags, 0666);
-  if (fd < 0) return errno;
-  const bool written = writeAll(fd, bytes.data(), bytes.size()) && (!existed || keepModeAndOwner(fd, old)) &&
-                       fsync(fd) == 0 && rename(temp.c_str(), target.c_str()) == 0;
-  const int err = errno;
-  close(fd);
-  if (!written) {
-    unlink(temp.c_str());
-    return err;
-  }
-  return syncDirectoryOf(target).empty() ? 0 : EIO;
 }

@@ -5,9 +5,9 @@
 // who change such a file hold a lock file beside it while they read and
 // write it back.
 
-#include <string>
+#include <sys/stat.h>
 
-#include "base/str255.h"
+#include <string>
 
 // An exclusive lock held on a lock file until it is released.
 struct LockFileHold {
@@ -20,13 +20,24 @@ void releaseLockFile(LockFileHold& hold);
 // The whole file into bytes; a missing file reads as empty when
 // missingIsEmpty, else is an error.
 std::string readWholeFile(const std::string& path, std::string& bytes, bool missingIsEmpty);
-// writeFileWhole (files.h), with what went wrong as text.
+// Makes bytes the whole of the file at path, whole or not at all (an
+// existing file keeps its mode and owner; a symbolic link stays and its
+// target is replaced). Returns 0, or the errno of the failure, which leaves
+// the file as it was.
+int writeFileWhole(const std::string& path, const std::string& bytes);
+// writeFileWhole, with what went wrong as text.
 std::string replaceWholeFile(const std::string& path, const std::string& bytes);
 // Syncs the directory that holds path, so that a rename or removal in it
 // lasts.
 std::string syncDirectoryOf(const std::string& path);
 
-// For the door: appends line to the file name (a DOS name) under the lock
-// file lockName, replacing the file whole. A failure is kept as a DOS error
-// number (files.h).
-void appendLineDurably(const Str255& name, const Str255& lockName, const std::string& line);
+// The parts of a replacement, for writers that build their own.
+// Creates path, which must not exist (nor be a link), for reading and
+// writing, close-on-exec; -1 with errno on failure.
+int createNewFile(const std::string& path, mode_t mode);
+// Where the file lives: a symbolic link's target, so that the link stays;
+// empty with errno set when it cannot be resolved.
+std::string realLocation(const std::string& path);
+// Gives the open file fd the mode of old, its owner where the process may
+// set it and its group likewise.
+bool keepModeAndOwner(int fd, const struct stat& old);

@@ -1,4 +1,4 @@
-#include "host/dos/durable_file.h"
+#include "files/durable_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include "host/dos/dos_io.h"
-#include "host/dos/files.h"
+#include "files/write_all.h"
 
 namespace {
 
@@ -76,20 +76,44 @@ std::string syncDirectoryOf(const std::string& path) {
   return synced ? "" : failure(dir, err);
 }
 
+int createNewFile(const std::string& path, mode_t mode) {
+  return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+}
+
+std::string realLocation(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string location(resolved);
+  std::free(resolved);
+  return location;
+}
+
+bool keepModeAndOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+int writeFileWhole(const std::string& path, const std::string& bytes) {
+  struct stat old;
+  const bool existed = stat(path.c_str(), &old) == 0;
+  const std::string target = existed ? realLocation(path) : path;
+  if (target.empty()) return errno;
+  const std::string temp = target + "." + std::to_string(getpid()) + ".tmp";
+  unlink(temp.c_str());
+  const int fd = createNewFile(temp, 0666);
+  if (fd < 0) return errno;
+  const bool written = writeAll(fd, bytes.data(), bytes.size()) && (!existed || keepModeAndOwner(fd, old)) &&
+                       fsync(fd) == 0 && rename(temp.c_str(), target.c_str()) == 0;
+  const int err = errno;
+  close(fd);
+  if (!written) {
+    unlink(temp.c_str());
+    return err;
+  }
+  return syncDirectoryOf(target).empty() ? 0 : EIO;
+}
+
 std::string replaceWholeFile(const std::string& path, const std::string& bytes) {
   const int error = writeFileWhole(path, bytes);
   return error == 0 ? "" : failure(path, error);
-}
-
-void appendLineDurably(const Str255& name, const Str255& lockName, const std::string& line) {
-  if (ioFailed()) return;
-  ioNoteFile(name);
-  LockFileHold hold;
-  const std::string path = hostPath(name);
-  std::string bytes;
-  bool done = takeLockFile(hostPath(lockName), hold).empty() && readWholeFile(path, bytes, true).empty() &&
-              replaceWholeFile(path, bytes + line + "\n").empty();
-  const int err = errno;
-  releaseLockFile(hold);
-  if (!done) ioFail(dosErrorFromErrno(err, dos_error::kDiskWriteError));
 }
