@@ -1,19 +1,39 @@
 # What `cmake --install` puts where, and the .deb that CPack makes of it.
-install(TARGETS parrotone parrotone-host parrotone-scores parrotone-league RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS parrotone parrotone-host parrotone-scores parrotone-league RUNTIME DESTINATION ${PARROTONE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/SETUP.md ${CMAKE_SOURCE_DIR}/docs/LEAGUE.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's pictures, at the same place relative to it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples)
+# The samples' scripts are run as they are.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples
+        PATTERN "*.sh" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+        PATTERN "run-parrotone" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${CMAKE_SOURCE_DIR}/config/local.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples)
+
+# The package's copyright (Debian's machine-readable format) and changelog.
+set(PARROTONE_MAINTAINER "Parrotone maintainers <maintainers@parrotone.example>"
+    CACHE STRING "The .deb's Maintainer, and the signer of its changelog")
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(${CMAKE_SOURCE_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+find_program(GZIP gzip REQUIRED)
+execute_process(COMMAND ${GZIP} -9 -n -f -k ${CMAKE_BINARY_DIR}/debian/changelog COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parrotone)
 set(CPACK_PACKAGE_VENDOR "Parrotone")
-set(CPACK_PACKAGE_CONTACT "Parrotone maintainers <parrotone@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A BBS door game: the caller repeats ever longer sequences on the numeric keypad, in ANSI colour, over telnet, a socket or a modem line. Includes parrotone-host, which lets callers play over telnet without a BBS, parrotone-scores, which prints the high-score table as a bulletin, and parrotone-league, which shares scores with other BBSes in an InterBBS league through an FTN mailer.")
+set(CPACK_PACKAGE_CONTACT "${PARROTONE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sequence-memory game that runs as a BBS door")
+# Under the summary, which CPack puts first: lines of at most 80 columns.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "A door game for bulletin board systems: the caller repeats ever longer"
+  "sequences on the numeric keypad, in ANSI colour, over telnet, a socket or"
+  "a modem line, while the sysop watches on the local console."
+  "."
+  "Includes parrotone-host, which lets callers play over telnet or the web"
+  "without a BBS, parrotone-scores, which prints the high-score table as a"
+  "bulletin, and parrotone-league, which shares scores with other BBSes in"
+  "an InterBBS league through an FTN mailer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

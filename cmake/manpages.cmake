@@ -1,8 +1,8 @@
 # The manual pages: scdoc sources in docs/man/, turned into roff and
-# gzipped at build time, installed into man1.
+# gzipped at build time, installed into man6 with the games.
 find_program(SCDOC scdoc)
 find_program(GZIP gzip)
-set(PARROTONE_MAN_PAGES parrotone.1 parrotone-host.1 parrotone-scores.1 parrotone-league.1)
+set(PARROTONE_MAN_PAGES parrotone.6 parrotone-host.6 parrotone-scores.6 parrotone-league.6)
 
 if(NOT SCDOC OR NOT GZIP)
   message(WARNING "scdoc or gzip not found: the manual pages are not built (scripts/setup.sh installs scdoc)")
@@ -21,6 +21,6 @@ foreach(page ${PARROTONE_MAN_PAGES})
     COMMENT "Manual page ${page}"
     VERBATIM)
   list(APPEND man_outputs ${roff} ${roff}.gz)
-  install(FILES ${roff}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${roff}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endforeach()
 add_custom_target(manpages ALL DEPENDS ${man_outputs})

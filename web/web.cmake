@@ -8,7 +8,7 @@ pkg_check_modules(LWS REQUIRED IMPORTED_TARGET libwebsockets)
 target_link_libraries(gamehost PUBLIC PkgConfig::LWS Threads::Threads)
 
 set(PARROTONE_WEB_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/parrotone/web)
-file(RELATIVE_PATH web_from_bin /${CMAKE_INSTALL_BINDIR} /${PARROTONE_WEB_INSTALL_DIR})
+file(RELATIVE_PATH web_from_bin /${PARROTONE_INSTALL_BINDIR} /${PARROTONE_WEB_INSTALL_DIR})
 target_compile_definitions(gamehost PRIVATE PARROTONE_WEB_FROM_BIN="${web_from_bin}")
 
 find_program(NPM npm)

@@ -4,4 +4,4 @@
 #   /var/lib/parrotone/parrotone.sh %3
 # where %3 is the node number; Mystic writes door32.sys into temp<node>.
 cd /var/lib/parrotone &&
-  exec /usr/bin/parrotone --com1=stdio --telnet=off --console=none --drop-dir="/mystic/temp$1" parrotone.cfg
+  exec /usr/games/parrotone --com1=stdio --telnet=off --console=none --drop-dir="/mystic/temp$1" parrotone.cfg

@@ -7,4 +7,4 @@
 #   hotkey = "P"
 #   data = "/var/lib/parrotone/parrotone.sh"
 cd /var/lib/parrotone &&
-  exec /usr/bin/parrotone --com1=stdio --telnet=off --console=none --drop-dir="/home/talisman/temp/$1" parrotone.cfg
+  exec /usr/games/parrotone --com1=stdio --telnet=off --console=none --drop-dir="/home/talisman/temp/$1" parrotone.cfg

@@ -84,7 +84,7 @@ TEST(BbsSamples, EachFamilysDoorStartsWithItsDropFile) {
       for (const std::string& option : family.options) EXPECT_NE(entry.find("\"" + option + "\""), std::string::npos);
       EXPECT_NE(entry.find("\"parrotone.cfg\""), std::string::npos);
     } else {
-      EXPECT_NE(entry.find("/usr/bin/parrotone " + joined(family.options) + " parrotone.cfg"), std::string::npos)
+      EXPECT_NE(entry.find("/usr/games/parrotone " + joined(family.options) + " parrotone.cfg"), std::string::npos)
           << entry;
     }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb from a build directory with CPack, checks what it holds
-# and unpacks it into a scratch root (no root needed), where the installed
-# programs must start.
+# Builds the .deb from a build directory with CPack, lints it with lintian,
+# checks what it holds and unpacks it into a scratch root (no root needed),
+# where the installed programs must start.
 #
 #   deb_test.sh BUILD_DIR
 set -uo pipefail
@@ -19,9 +19,9 @@ deb=$(ls "$scratch"/out/parrotone_*.deb 2>/dev/null | head -1)
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 expected=(
-  /usr/bin/parrotone /usr/bin/parrotone-host /usr/bin/parrotone-scores /usr/bin/parrotone-league
-  /usr/share/man/man1/parrotone.1.gz /usr/share/man/man1/parrotone-host.1.gz
-  /usr/share/man/man1/parrotone-scores.1.gz /usr/share/man/man1/parrotone-league.1.gz
+  /usr/games/parrotone /usr/games/parrotone-host /usr/games/parrotone-scores /usr/games/parrotone-league
+  /usr/share/man/man6/parrotone.6.gz /usr/share/man/man6/parrotone-host.6.gz
+  /usr/share/man/man6/parrotone-scores.6.gz /usr/share/man/man6/parrotone-league.6.gz
   /usr/share/doc/parrotone/README.md /usr/share/doc/parrotone/SETUP.md /usr/share/doc/parrotone/LEAGUE.md
   /usr/share/parrotone/examples/local.cfg
   /usr/share/parrotone/examples/systemd/parrotone-host.service
@@ -31,8 +31,18 @@ for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$listing" || say "missing from the package: $path"
 done
 # Nothing of the build or the tests travels along.
-stray=$(grep -vE '^/usr/(bin/parrotone(-host|-scores|-league)?|share/man/man1/[a-z-]+\.1\.gz|share/doc/parrotone/.*|share/parrotone/.*)$|/$' <<<"$listing")
+stray=$(grep -vE '^/usr/(games/parrotone(-host|-scores|-league)?|share/man/man6/[a-z-]+\.6\.gz|share/doc/parrotone/.*|share/parrotone/.*)$|/$' <<<"$listing")
 [ -z "$stray" ] || say "files outside the expected places: $stray"
+
+# lintian at its default level, and its hardening checks, which it reports
+# as information only.
+if command -v lintian >/dev/null; then
+  lint=$(lintian --allow-root --display-info "$deb" 2>&1)
+  complaints=$(grep -E '^[EW]: |^I: [^ ]+ hardening-' <<<"$lint")
+  [ -z "$complaints" ] || say "lintian: $complaints"
+else
+  say "lintian is missing (scripts/setup.sh --tests installs it)"
+fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 [ "$(dpkg-deb -f "$deb" Package)" = parrotone ] || say "the package is not named parrotone"
@@ -41,7 +51,7 @@ root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 # Every shared library the programs need comes from a package that Depends
 # names (some small libraries are linked in and need none).
-for program in "$root"/usr/bin/*; do
+for program in "$root"/usr/games/*; do
   for soname in $(readelf -d "$program" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
     path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
     package=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")") 2>/dev/null | head -n 1 | cut -d: -f1)
@@ -50,12 +60,12 @@ for program in "$root"/usr/bin/*; do
   done
 done
 for man in parrotone parrotone-host parrotone-scores parrotone-league; do
-  gzip -t "$root/usr/share/man/man1/$man.1.gz" || say "$man.1.gz is not gzip"
+  gzip -t "$root/usr/share/man/man6/$man.6.gz" || say "$man.6.gz is not gzip"
 done
-version=$("$root/usr/bin/parrotone" --version) || say "the installed parrotone --version failed"
+version=$("$root/usr/games/parrotone" --version) || say "the installed parrotone --version failed"
 [[ "$version" == "parrotone "[0-9]* ]] || say "the installed parrotone --version printed: $version"
-"$root/usr/bin/parrotone-host" --help >/dev/null || say "the installed parrotone-host --help failed"
-"$root/usr/bin/parrotone-league" --help >/dev/null || say "the installed parrotone-league --help failed"
+"$root/usr/games/parrotone-host" --help >/dev/null || say "the installed parrotone-host --help failed"
+"$root/usr/games/parrotone-league" --help >/dev/null || say "the installed parrotone-league --help failed"
 # The door starts as a BBS starts it, with a caller on stdio, and shows
 # the caller its version screen.
 door_dir="$scratch/door"
@@ -69,7 +79,7 @@ printf 'GAP\r\n%s\r\nTest BBS\r\nThe Sysop\r\n0\r\n' "$door_dir" > "$door_dir/do
   printf 'Owl\r\n0\r\nY\r\n'
 } > "$door_dir/door.sys"
 mkfifo "$door_dir/keys"
-(cd "$door_dir" && exec "$root/usr/bin/parrotone" --com1=stdio --console=none door.cfg \
+(cd "$door_dir" && exec "$root/usr/games/parrotone" --com1=stdio --console=none door.cfg \
    <"$door_dir/keys" >"$door_dir/caller.out" 2>"$door_dir/door.err") &
 door=$!
 exec 3>"$door_dir/keys"  # the caller's line stays open
@@ -85,7 +95,7 @@ exec 3>&-
 # The installed game host finds its installed web page and serves it.
 host_dir="$scratch/host"
 mkdir -p "$host_dir"
-"$root/usr/bin/parrotone-host" --listen=127.0.0.1:0 --web=127.0.0.1:0 --dir="$host_dir" \
+"$root/usr/games/parrotone-host" --listen=127.0.0.1:0 --web=127.0.0.1:0 --dir="$host_dir" \
   --log="$host_dir/host.log" 2>"$host_dir/host.err" &
 host=$!
 for _ in $(seq 200); do
@@ -106,6 +116,6 @@ wait "$host" || say "the installed parrotone-host ended with exit code $? on SIG
 # The bulletin of a one-record table.
 printf '\x07\x00\x09NIGHT OWL' > "$scratch/SCORES.DAT"
 head -c 246 /dev/zero >> "$scratch/SCORES.DAT"
-bulletin=$("$root/usr/bin/parrotone-scores" --format=text "$scratch/SCORES.DAT") || say "parrotone-scores failed"
+bulletin=$("$root/usr/games/parrotone-scores" --format=text "$scratch/SCORES.DAT") || say "parrotone-scores failed"
 [[ "$bulletin" == *"NIGHT OWL"*7* ]] || say "parrotone-scores printed: $bulletin"
 exit $fail
