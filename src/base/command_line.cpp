@@ -5,6 +5,7 @@
 namespace {
 
 constexpr size_t kHelpColumn = 34;
+constexpr size_t kHelpLineEnd = 80;
 
 const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name) {
   for (const OptionSpec& option : options)
@@ -20,6 +21,27 @@ std::string takeOption(const std::string& arg, const std::vector<OptionSpec>& op
   if (!option) return arg + ": " + unknown;
   const std::string why = option->take(eq == std::string::npos ? "" : arg.substr(eq + 1));
   return why.empty() ? why : arg + ": " + why;
+}
+
+// The help's words filled into lines that end by column 80, each line
+// after the first indented to the help's column. Line breaks in the help
+// count as spaces, so the table's texts need not be broken by hand.
+std::string wrappedHelp(const std::string& help) {
+  constexpr size_t kWidth = kHelpLineEnd - kHelpColumn;
+  std::string text, line;
+  size_t at = 0;
+  while (at < help.size()) {
+    const size_t start = help.find_first_not_of(" \n", at);
+    if (start == std::string::npos) break;
+    at = help.find_first_of(" \n", start);
+    const std::string word = help.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      text += line + "\n" + std::string(kHelpColumn, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return text + line;
 }
 
 }  // namespace
@@ -53,12 +75,11 @@ std::string optionsHelp(const std::vector<OptionSpec>& options) {
   std::string text;
   for (const OptionSpec& option : options) {
     if (option.help.empty()) continue;
-    std::string left = "  " + option.name + (option.form.empty() ? "" : "=" + option.form);
-    left += left.size() < kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : " ";
-    std::string help = option.help;
-    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
-      help.insert(at + 1, kHelpColumn, ' ');
-    text += left + help + "\n";
+    const std::string left = "  " + option.name + (option.form.empty() ? "" : "=" + option.form);
+    // A name too long for its column has its help on the lines below.
+    text += left.size() < kHelpColumn ? left + std::string(kHelpColumn - left.size(), ' ')
+                                      : left + "\n" + std::string(kHelpColumn, ' ');
+    text += wrappedHelp(option.help) + "\n";
   }
   return text;
 }

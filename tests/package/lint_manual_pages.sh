@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Lints the built manual pages with mandoc at warning level. scdoc opens
+# Lints the built manual pages with mandoc at warning level, and checks that
+# each page's SEE ALSO names the others. scdoc opens
 # every paragraph with .PP, even after a heading, which mandoc reports as a
 # skipped macro; that alone is left out.
 #
@@ -17,5 +18,13 @@ for page in "$@"; do
   if [ -n "$out" ]; then
     echo "$out"; fail=1
   fi
+  # SEE ALSO names every other page.
+  see_also=$(sed -n '/^\.SH SEE ALSO/,/^\.SH/p' "$dir/$page")
+  for other in "$@"; do
+    [ "$other" = "$page" ] && continue
+    name=${other%.*}
+    grep -qF "\\fB$name\\fR(${other##*.})" <<<"$see_also" ||
+      { echo "$page: SEE ALSO does not name $name(${other##*.})"; fail=1; }
+  done
 done
 exit $fail
