@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs what the build needs from Debian's packages, when missing;
-# with --pictures also ansilove, which only scripts/pictures.sh uses.
+# Installs what is missing from Debian's packages: what building and playing
+# need; with --tests also what the tests need (scripts/test.sh); with
+# --pictures also what scripts/pictures.sh needs (the tests' build and
+# ansilove).
+#
+#   setup.sh [--tests] [--pictures]
 set -euo pipefail
-# The build, the tests, the fuzzers; the manual pages (scdoc, and mandoc to
-# lint them), JSON for the score bulletin and the league, libsodium for the
-# league's signatures, and dpkg-dev for the .deb.
-packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev
-          scdoc mandoc nlohmann-json3-dev libsodium-dev dpkg-dev
-          binkd                                                          # the league's mailer test
-          libwebsockets-dev                                              # the game host's web page and WebSocket
-          chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
-# npm fetches the page's terminal (xterm.js) at build time; a Node.js that
-# brings its own npm is kept.
-command -v npm >/dev/null || packages+=(npm)
-if [ "${1:-}" = "--pictures" ]; then packages+=(ansilove); fi
+
+# Building and playing: the compiler and build tools, terminfo, telnet, JSON
+# for the score bulletin and the league, libsodium for the league's
+# signatures, libwebsockets for the game host's web page, and scdoc for the
+# manual pages.
+build_packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev nlohmann-json3-dev libsodium-dev
+                libwebsockets-dev scdoc)
+# npm fetches the web page's terminal (xterm.js) at build time; a Node.js
+# that brings its own npm is kept.
+command -v npm >/dev/null || build_packages+=(npm)
+
+# The tests, one line per purpose.
+test_packages=(libgtest-dev libvterm-dev                   # the test framework and the callers' terminal
+               clang libclang-rt-dev                       # the fuzz targets
+               mandoc                                      # the manual pages' linter
+               dpkg-dev lintian                            # the .deb (cpack) and its lint
+               systemd                                     # systemd-analyze, for the game host's unit
+               binkd                                       # the league's mailer test
+               chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
+
+# The README's pictures.
+picture_packages=(ansilove)
+
+packages=("${build_packages[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=("${test_packages[@]}") ;;
+    --pictures) packages+=("${test_packages[@]}" "${picture_packages[@]}") ;;
+    *) echo "usage: $0 [--tests] [--pictures]" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

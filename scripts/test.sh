@@ -6,7 +6,7 @@
 # are configured on explicitly, and a build in which no test ran fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 jobs="$(nproc)"
 cmake -S . -B build -DPARROTONE_TESTS=ON -DPARROTONE_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"

@@ -43,7 +43,7 @@ class LeagueMailer : public ::testing::Test {
   void SetUp() override {
     const std::string binkd = BinkdNode::program();
     ASSERT_TRUE(!binkd.empty() && access(binkd.c_str(), X_OK) == 0)
-        << "binkd, the mailer of this test, is not installed: run scripts/setup.sh and configure the build again";
+        << "binkd, the mailer of this test, is not installed: run scripts/setup.sh --tests and configure the build again";
     char pattern[] = "/tmp/parrotone-mailer-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;

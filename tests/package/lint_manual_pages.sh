@@ -8,7 +8,7 @@
 set -uo pipefail
 dir="$1"
 shift
-command -v mandoc >/dev/null || { echo "mandoc is missing (scripts/setup.sh installs it)"; exit 1; }
+command -v mandoc >/dev/null || { echo "mandoc is missing (scripts/setup.sh --tests installs it)"; exit 1; }
 fail=0
 for page in "$@"; do
   if [ ! -s "$dir/$page" ]; then
