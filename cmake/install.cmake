@@ -6,9 +6,23 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/SETUP.md ${
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The samples' scripts are run as they are.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples
+        PATTERN "*.in" EXCLUDE
         PATTERN "*.sh" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
         PATTERN "run-parrotone" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${CMAKE_SOURCE_DIR}/config/local.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples)
+# The systemd unit names the programs where this install puts them: it is
+# made when installing, under the prefix of that install (cmake --install
+# --prefix, or /usr for the .deb).
+set(unit_template ${CMAKE_SOURCE_DIR}/examples/systemd/parrotone-host.service.in)
+set(unit_made ${CMAKE_BINARY_DIR}/install-unit/parrotone-host.service)
+install(CODE "
+  set(PARROTONE_PROGRAM_DIR \"${PARROTONE_INSTALL_BINDIR}\")
+  if(NOT IS_ABSOLUTE \"\${PARROTONE_PROGRAM_DIR}\")
+    set(PARROTONE_PROGRAM_DIR \"\${CMAKE_INSTALL_PREFIX}/\${PARROTONE_PROGRAM_DIR}\")
+  endif()
+  configure_file(\"${unit_template}\" \"${unit_made}\" @ONLY)
+")
+install(FILES ${unit_made} DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples/systemd)
 
 # The package's copyright (Debian's machine-readable format) and changelog.
 set(PARROTONE_MAINTAINER "Parrotone maintainers <maintainers@parrotone.example>"
