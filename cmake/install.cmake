@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the .deb that CPack makes of it.
 install(TARGETS parrotone parrotone-host parrotone-scores parrotone-league RUNTIME DESTINATION ${PARROTONE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/SETUP.md ${CMAKE_SOURCE_DIR}/docs/LEAGUE.md
+              ${CMAKE_SOURCE_DIR}/docs/DESIGN.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's pictures, at the same place relative to it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
