@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,7 +66,8 @@ class Door {
     waitpid(pid_, nullptr, 0);
     telnet_free(telnet_);
     close(socket_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::string received;  // everything the caller got, telnet removed

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -370,7 +371,8 @@ int main(int argc, char** argv) {
   const std::vector<double> cpu = cpuTimes(host);
   kill(host, SIGTERM);
   waitpid(host, nullptr, 0);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 
   auto quantile = [](std::vector<double>& v, double q) {
     std::sort(v.begin(), v.end());

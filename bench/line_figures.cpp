@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -219,7 +220,8 @@ Figures playDoor(Kind kind, int speed, int digits) {
   }
   stop(pid);
   close(callerEnd);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   return figures;
 }
 
@@ -332,7 +334,8 @@ void printStartUp(int starts) {
               starts, door.median(), door.worst(), floor.median(), floor.worst(), door.median() / floor.median(),
               door.worst() / floor.median());
   std::printf("door at the pause prompt: peak resident (VmHWM) %ld kB, PSS %ld kB\n", hwmKb, pssKb);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <libtelnet.h>
@@ -79,7 +80,8 @@ DoorSession::~DoorSession() {
   if (telnet_) telnet_free(telnet_);
   if (socket_ >= 0) close(socket_);
   if (ptyMaster_ >= 0) close(ptyMaster_);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 // The door opens its port before it first draws the sysop's screen, so a

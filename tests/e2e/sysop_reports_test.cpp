@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <fstream>
 #include <iterator>
@@ -63,7 +64,8 @@ ProgramRun runWithoutTerminal(const std::string& program, const std::map<std::st
   run.exitCode = WIFEXITED(end.status()) ? WEXITSTATUS(end.status()) : -1;
   std::ifstream in(dir + "/output.txt", std::ios::binary);
   run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   return run;
 }
 

@@ -118,7 +118,7 @@ TEST_F(RecordReplaceTest, WhereNoNewFileCanTakeItsPlaceItIsWrittenInPlaceAndTheL
          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);  // root writes anywhere
        },
        "does not let the door create a file"},
-      {"a file with another hard link", [] { link("SHARED/TABLE.DAT", "SHARED/OTHER.DAT"); }, "other hard links"},
+      {"a file with another hard link", [] { ASSERT_EQ(link("SHARED/TABLE.DAT", "SHARED/OTHER.DAT"), 0); }, "other hard links"},
   };
   chmod(dir_.c_str(), 0755);
   for (const auto& c : cases) {
