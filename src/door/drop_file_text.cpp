@@ -11,7 +11,8 @@ Str255 dropFilePath(const char* name) {
 }
 
 void dropFileNotFound(const DropFileNames& names) {
-  startupError("\xFE ERROR: ", upperCase(doorInfo.dropPath), Str255(names.shownName) + " not found!");
+  fileNotFoundError(doorInfo.dropPath + Str255(names.shownName), "\xFE ERROR: ", upperCase(doorInfo.dropPath),
+                    Str255(names.shownName) + " not found!");
 }
 
 void dropFileOpenFailed(const DropFileNames& names) {
