@@ -8,6 +8,7 @@
 #include "host/dos/signals.h"
 #include "host/pc/clock.h"
 #include "host/pc/console.h"
+#include "host/pc/serial_ports.h"
 #include "host/pc/video.h"
 #include "serial/com_port.h"
 #include "sysop/status_line.h"
@@ -31,7 +32,10 @@ void setIrq() {
   doorInfo.irq = static_cast<int16_t>(irq);
 }
 
+// The emulated card raises the IRQ that the command line names, as the real
+// card was set to it.
 void openSerialPort() {
+  serialPortSetIrq(doorInfo.comPort, doorInfo.irq);
   comOpen(doorInfo.comPort);
   comConfigure(doorInfo.lockedBaud != 0 ? doorInfo.lockedBaud : doorInfo.baudRate, 8, 0, 1);
 }

@@ -232,3 +232,21 @@ TEST(Irq, SecondArgumentPicksTheIrqOrEndsWithItsMessage) {
     }
   }
 }
+
+// A command line from a DOS BBS names the IRQ its card was set to: the
+// emulated card raises that one, so the caller's keys arrive (the pause's
+// key, then menu key 3) long before the door would give up on the caller.
+TEST(Irq, TheEmulatedCardRaisesTheIrqTheCommandLineNames) {
+  for (const char* port : {"COM1:", "COM2:"}) {
+    for (const char* irq : {"0", "2", "5", "7", "10", "15"}) {
+      SCOPED_TRACE(std::string(port) + " IRQ " + irq);
+      Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", annLeeDoorSys(port, "38400"));
+      scenario.args.push_back(irq);
+      scenario.caller = {{1000, " "}, {3000, "3"}};
+      const ScenarioResult r = runScenario(scenario);
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_LT(r.endMs, 10000);
+    }
+  }
+}
