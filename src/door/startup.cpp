@@ -73,7 +73,12 @@ void writeErrorFarewell() {
   doorWriteLn("Sorry, an error has ended the game!  Returning to BBS!");
 }
 
+// Its blanks show only in colour: a caller without ANSI is sent none.
 void writeFarewell(bool longForm) {
+  if (isRemoteCall() && !doorInfo.ansi) {
+    sleepMs(2000);
+    return;
+  }
   doorSetColor(10, 0);
   doorWrite(Str255::repeated(' ', 11));
   if (longForm) {
