@@ -120,11 +120,15 @@ void doorInit() {
 // The host runs this once, last, at every end of the program.
 void doorExit() {
   logEnd(programEnd().exitCode, callStarted ? minutesUsed() : -1);
+  // After a farewell the colours are set already: its bytes, followed by its
+  // pause, are the call's last, so a BBS that stops relaying when the door
+  // ends has them all.
   if (callerCanSeeFarewell()) {
     if (programEnd().runtimeError) writeErrorFarewell();
     writeFarewell(doorInfo.configOk);
+  } else {
+    doorSetColor(7, 0);
   }
-  doorSetColor(7, 0);
   comClose();
   conAttr = 7;
   conWindow(1, 24, 80, 25);
