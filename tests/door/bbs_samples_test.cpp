@@ -112,7 +112,7 @@ TEST(BbsSamples, EachFamilysDoorStartsWithItsDropFile) {
     EXPECT_EQ(line.outcome, CommandLine::Outcome::Run) << line.error;
     EXPECT_EQ(line.firstArgument, static_cast<int>(args.size()));
     DoorRun run = runReadConfig(scenario, [parse]() mutable { parse(); });
-    EXPECT_EQ(run.field("dropPath"), "node3\\");
+    EXPECT_EQ(run.field("dropPath"), "node3/");
     EXPECT_EQ(run.field("userName"), "Ann Lee");
     EXPECT_EQ(run.field("bbsName"), "My BBS");
     EXPECT_EQ(run.field("beeps"), "0") << rowText(run.result.screen, 1);

@@ -137,19 +137,19 @@ TEST(Config, DropPathAlwaysEndsWithABackslash) {
 }
 
 // One configuration for every node: --drop-dir stands in for line 2, and
-// the messages name the directory it gave.
+// the messages name the directory it gave, a host path with "/".
 TEST(Config, DropDirOptionStandsInForLineTwo) {
   Scenario scenario;
   scenario.args = {"door.cfg"};
   scenario.files["door.cfg"] = DoorConfig{.dropDir = "NODE1"}.text();
   scenario.files["nodes/5/door.sys"] = localDoorSys();
   DoorRun found = runReadConfig(scenario, [] { hostOptions.dropDir = "nodes/5"; });
-  EXPECT_EQ(found.field("dropPath"), "nodes/5\\");
+  EXPECT_EQ(found.field("dropPath"), "nodes/5/");
   EXPECT_EQ(found.field("userName"), "Ann Lee");
   EXPECT_EQ(found.field("beeps"), "0");
 
   DoorRun missing = runReadConfig(scenario, [] { hostOptions.dropDir = "nodes/6"; });
-  EXPECT_EQ(rowText(missing.result.screen, 1), kMark + "ERROR: NODES/6\\DOOR.SYS not found!");
+  EXPECT_EQ(rowText(missing.result.screen, 1), kMark + "ERROR: NODES/6/DOOR.SYS not found!");
 }
 
 TEST(LocalLogon, PromptRepeatsOnAnEmptyNameAndNoDropFileIsRead) {

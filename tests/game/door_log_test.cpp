@@ -16,6 +16,7 @@
 #include "game/game_fixtures.h"
 #include "game/main_flow.h"
 #include "host/dos/door_log.h"
+#include "host/options.h"
 #include "support/dos_text.h"
 #include "support/virtual_pc.h"
 
@@ -79,6 +80,20 @@ TEST(DoorLog, AWholeGameIsLoggedFromTheCallToTheEnd) {
   const std::vector<std::string> expected = {kCall, "score saved: 4, place 1", "end: exit code 0, 1 min online"};
   EXPECT_EQ(loggedEvents(r.readFile("door.log")), expected);
   EXPECT_EQ(r.readFile("report.txt"), "");  // nothing went wrong
+}
+
+// A --drop-dir is a host path: the log shows it with "/".
+TEST(DoorLog, TheCallNamesADropDirAsAHostPath) {
+  Scenario s = remoteCall();
+  s.keys.push_back({5000, extendedKey(67)});  // F9
+  s.entry = [] {
+    hostOptions.dropDir = "NODE1";
+    programWithLog();
+  };
+  const ScenarioResult r = runScenario(s);
+  const std::vector<std::string> events = loggedEvents(r.readFile("door.log"));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0], "call: John Smith on node 1, drop file NODE1/DOOR.SYS, 38400 bps on COM1");
 }
 
 TEST(DoorLog, EveryWayACallEndsAndWhatTheSysopDidOnTheWay) {
