@@ -4,7 +4,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/SETUP.md ${
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's pictures, at the same place relative to it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples)
+# The sample scripts keep their execute bits.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples
+        USE_SOURCE_PERMISSIONS)
 install(FILES ${CMAKE_SOURCE_DIR}/config/local.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/parrotone/examples)
 
 set(CPACK_GENERATOR DEB)
