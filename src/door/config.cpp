@@ -78,8 +78,13 @@ void readConfig() {
     localLogon();
     return;
   }
-  if (!hostOptions.dropDir.empty()) doorInfo.dropPath = Str255(hostOptions.dropDir);
-  if (doorInfo.dropPath.last() != '\\') doorInfo.dropPath.append('\\');
+  if (!hostOptions.dropDir.empty()) {
+    // A host path, whose separator is "/" in messages and the log as well.
+    doorInfo.dropPath = Str255(hostOptions.dropDir);
+    if (doorInfo.dropPath.last() != '/') doorInfo.dropPath.append('/');
+  } else if (doorInfo.dropPath.last() != '\\') {
+    doorInfo.dropPath.append('\\');
+  }
   readDropFile(bbsType);
   if (Str255 note = takeNamedLine(); !note.empty()) {
     conWrite(note);

@@ -11,7 +11,8 @@ Str255 dropFilePath(const char* name) {
 }
 
 void dropFileNotFound(const DropFileNames& names) {
-  startupError("\xFE ERROR: ", upperCase(doorInfo.dropPath), Str255(names.shownName) + " not found!");
+  fileNotFoundError(doorInfo.dropPath + Str255(names.shownName), "\xFE ERROR: ", upperCase(doorInfo.dropPath),
+                    Str255(names.shownName) + " not found!");
 }
 
 void dropFileOpenFailed(const DropFileNames& names) {
@@ -48,8 +49,12 @@ int32_t readNumberLine(TextFile& file) {
 }
 
 int16_t readPortLine(TextFile& file) {
-  char digit = readTextLine(file)[3];
-  return (digit >= '0' && digit <= '9') ? digit - '0' : 0;
+  constexpr int kLargestPort = 9999;
+  const Str255 line = readTextLine(file);
+  int port = 0;
+  for (int i = 3; i < line.length() && line[i] >= '0' && line[i] <= '9' && port <= kLargestPort; ++i)
+    port = port * 10 + (line[i] - '0');
+  return static_cast<int16_t>(port > kLargestPort ? kLargestPort : port);
 }
 
 void skipLines(TextFile& file, int count) {

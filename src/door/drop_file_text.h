@@ -34,7 +34,7 @@ void closeDropFile(TextFile& file, const DropFileNames& names);
 Str255 readTextLine(TextFile& file);
 // A number that may carry a decimal fraction gives its whole part.
 int32_t readNumberLine(TextFile& file);
-// The digit in the line's fourth character ("COM2" gives 2); 0 when there
-// is none.
+// The number from the line's fourth character on ("COM2" gives 2, "COM10:"
+// 10); 0 when no digit is there.
 int16_t readPortLine(TextFile& file);
 void skipLines(TextFile& file, int count);

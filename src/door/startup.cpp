@@ -8,6 +8,7 @@
 #include "host/dos/signals.h"
 #include "host/pc/clock.h"
 #include "host/pc/console.h"
+#include "host/pc/serial_ports.h"
 #include "host/pc/video.h"
 #include "serial/com_port.h"
 #include "sysop/status_line.h"
@@ -31,7 +32,10 @@ void setIrq() {
   doorInfo.irq = static_cast<int16_t>(irq);
 }
 
+// The emulated card raises the IRQ that the command line names, as the real
+// card was set to it.
 void openSerialPort() {
+  serialPortSetIrq(doorInfo.comPort, doorInfo.irq);
   comOpen(doorInfo.comPort);
   comConfigure(doorInfo.lockedBaud != 0 ? doorInfo.lockedBaud : doorInfo.baudRate, 8, 0, 1);
 }
@@ -69,7 +73,12 @@ void writeErrorFarewell() {
   doorWriteLn("Sorry, an error has ended the game!  Returning to BBS!");
 }
 
+// Its blanks show only in colour: a caller without ANSI is sent none.
 void writeFarewell(bool longForm) {
+  if (isRemoteCall() && !doorInfo.ansi) {
+    sleepMs(2000);
+    return;
+  }
   doorSetColor(10, 0);
   doorWrite(Str255::repeated(' ', 11));
   if (longForm) {
@@ -111,11 +120,15 @@ void doorInit() {
 // The host runs this once, last, at every end of the program.
 void doorExit() {
   logEnd(programEnd().exitCode, callStarted ? minutesUsed() : -1);
+  // After a farewell the colours are set already: its bytes, followed by its
+  // pause, are the call's last, so a BBS that stops relaying when the door
+  // ends has them all.
   if (callerCanSeeFarewell()) {
     if (programEnd().runtimeError) writeErrorFarewell();
     writeFarewell(doorInfo.configOk);
+  } else {
+    doorSetColor(7, 0);
   }
-  doorSetColor(7, 0);
   comClose();
   conAttr = 7;
   conWindow(1, 24, 80, 25);

@@ -10,3 +10,7 @@
 // program ends with exit code 0 (the exit procedure runs).
 [[noreturn]] void startupError(const Str255& part1, const Str255& part2 = Str255(),
                                const Str255& part3 = Str255());
+// The same for a file that is not there; the log also gives the host path
+// that was looked for.
+[[noreturn]] void fileNotFoundError(const Str255& fileName, const Str255& part1, const Str255& part2,
+                                    const Str255& part3);

@@ -103,7 +103,7 @@ void recordScore() {
   writeTable(file);
   recordClose(file);
   ioCheck();
-  logScoreSaved(score, place);
+  if (score > 0) logScoreSaved(score, place);  // a score of 0 saves nothing
   queueLeagueScore(score, upperCase(doorInfo.userName));
   score = 0;
 }

@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,12 @@ constexpr int kStopGraceMs = 1500;
 // Then how long the web listener has to pass the doors' last bytes to the
 // browsers.
 constexpr int kWebFlushMs = 300;
+
+// One flag per node (from 1) in memory shared with the calls' processes,
+// set just before the call's door starts: a call that ended before it (a
+// caller who gave no name) has no exit code to log. Null: every call's
+// code is logged.
+volatile uint8_t* doorStarted = nullptr;
 
 volatile sig_atomic_t stopSignal = 0;
 int wakeWrite = -1;  // a byte here wakes the main loop: a signal came
@@ -157,6 +164,7 @@ const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" :
     _exit(1);
   }
   hostLog(nodeLabel(node) + ": " + state.peer + " plays as \"" + inUtf8(answer.name) + "\"");
+  if (doorStarted) doorStarted[node] = 1;
   execDoor(DoorCommand{settings.door, settings.gameDir, config, charset, hostLogDescriptor(), !web}, state.socket);
 }
 
@@ -219,6 +227,7 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
   state.socket = socket;
   state.sinceMs = monotonicMs();
   hostLog(nodeLabel(node) + ": " + kindName(kind) + " connection from " + state.peer);
+  if (doorStarted) doorStarted[node] = 0;
   pid_t pid = fork();
   if (pid == 0) {
     leaveHost(socket);
@@ -278,7 +287,8 @@ void reapEnded(NodeTable& table, int options = WNOHANG) {
     const int node = table.nodeOf(pid);
     if (node == 0) continue;
     NodeCallState& call = table.at(node);
-    hostLog(nodeLabel(node) + ": call from " + call.peer + " ended, " + endOf(status) + ", " +
+    const bool doorRan = !doorStarted || doorStarted[node] || !WIFEXITED(status);
+    hostLog(nodeLabel(node) + ": call from " + call.peer + " ended, " + (doorRan ? endOf(status) + ", " : "") +
             minutesSince(call.sinceMs) + " minutes online");
     close(call.socket);
     call = NodeCallState{};
@@ -306,8 +316,9 @@ void reapUntil(NodeTable& table, int64_t deadline) {
 // Tells each caller, hangs up each door (the door ends through its exit
 // procedure) and gives them kStopGraceMs before the rest are killed.
 void stopCalls(NodeTable& table) {
-  hostLog(std::string("stopping on SIG") + sigabbrev_np(stopSignal) + ": " + std::to_string(table.busyNodes()) +
-          " calls to end");
+  const int busy = table.busyNodes();
+  hostLog(std::string("stopping on SIG") + sigabbrev_np(stopSignal) + ": " + std::to_string(busy) +
+          (busy == 1 ? " call" : " calls") + " to end");
   for (int node = 1; node <= table.nodes(); ++node) {
     NodeCallState& call = table.at(node);
     if (call.process == 0) continue;
@@ -363,6 +374,9 @@ int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
           ", per address: " + std::to_string(settings.perAddress) + ", game directory: " + settings.gameDir + ")");
   if (web) hostLog("web page on " + web->pageUrl());
   NodeTable table(settings.nodes);
+  void* flags = mmap(nullptr, static_cast<size_t>(settings.nodes) + 1, PROT_READ | PROT_WRITE,
+                     MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (flags != MAP_FAILED) doorStarted = static_cast<volatile uint8_t*>(flags);
   while (!stopSignal) {
     const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, -1);
     reapEnded(table);

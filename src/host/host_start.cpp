@@ -19,13 +19,6 @@
 
 namespace {
 
-// Standard input carries a caller when a COM port's line is stdio.
-bool stdioIsLine() {
-  for (int port = 1; port <= 4; ++port)
-    if (portLine(hostOptions, port).kind == LineChoice::Kind::Stdio) return true;
-  return false;
-}
-
 HostStart failed(int exitCode, const std::string& message) {
   return {HostStart::Outcome::Failed, exitCode, "parrotone: " + message + "\n"};
 }
@@ -67,9 +60,9 @@ HostStart hostStart(int argc, char** argv) {
   if (std::string error = openLogFile(hostOptions); !error.empty()) return failed(2, error);
   logStart(argc, argv);
   if (std::string error = connectPortLines(hostOptions); !error.empty()) return failed(2, error);
-  if (std::string problem = terminalOpen(hostOptions.console, stdioIsLine() ? STDIN_FILENO : -1); !problem.empty())
+  if (std::string problem = terminalOpen(hostOptions.console, stdioIsCallerLine(hostOptions) ? STDIN_FILENO : -1); !problem.empty())
     return failed(1, "--console=tty: " + problem);
-  sysopReportUse(stderrIsCallerLine(hostOptions) ? -1 : STDERR_FILENO);
+  sysopReportUse(stderrIsCallerLine(hostOptions) ? -1 : STDERR_FILENO, stderrForm(hostOptions));
   uartLineFailed = endOnLineFailure;
   signalsInstall();
   return {};

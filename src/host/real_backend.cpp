@@ -13,6 +13,7 @@
 #include "host/real_backend.h"
 
 #include <poll.h>
+#include <syslog.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -89,6 +90,11 @@ class RealBackend : public Backend {
   bool consoleIsTerminal() override { return terminalInUse(); }
   void suspendConsole() override { terminalSuspend(); }
   void resumeConsole() override { terminalResume(); }
+  // "journalctl -t parrotone" shows these.
+  void systemLog(const std::string& text) override {
+    openlog("parrotone", LOG_PID, LOG_USER);
+    syslog(LOG_ERR, "%s", text.c_str());
+  }
   void takeSignals() override { endOnTerminationSignal(); }
 
   [[noreturn]] void end(int code) override {

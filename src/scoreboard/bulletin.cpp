@@ -30,19 +30,18 @@ std::string ansiRow(int place, const ScoreEntry& entry) {
 
 std::string ansiBulletin(const ScoreBoard& board) {
   const std::string title = "P A R R O T O N E   S C O R E S";
+  const bool rows = anyScore(board);
   std::string out = kReset;
   out += frameLine('\xC9', '\xBB', repeated(kDoubleBar, kFrameInner));
   out += std::string(kFrameIndent, ' ') + kFrame + "\xBA" + kTitle + centred(title, kFrameInner) +
          kFrame + "\xBA\r\n";
-  out += frameLine('\xCC', '\xB9', repeated(kDoubleBar, 4) + "\xD1" + repeated(kDoubleBar, kNameWidth + 2) + "\xD1" +
-                                       repeated(kDoubleBar, 7));
+  out += frameLine('\xCC', '\xB9', columnBar({4, kNameWidth + 2, 7}, '\xD1', rows));
   for (int place = 1; place <= kScorePositions; ++place)
     if (!emptyPlace(board.places[place])) out += ansiRow(place, board.places[place]);
-  if (!anyScore(board))
+  if (!rows)
     out += std::string(kFrameIndent, ' ') + kFrame + "\xBA" + kName + padded("  No scores yet.", kFrameInner) +
            kFrame + "\xBA\r\n";
-  out += frameLine('\xC8', '\xBC', repeated(kDoubleBar, 4) + "\xCF" + repeated(kDoubleBar, kNameWidth + 2) + "\xCF" +
-                                       repeated(kDoubleBar, 7));
+  out += frameLine('\xC8', '\xBC', columnBar({4, kNameWidth + 2, 7}, '\xCF', rows));
   return out + kReset;
 }
 

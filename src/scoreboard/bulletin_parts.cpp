@@ -29,6 +29,15 @@ std::string repeated(const std::string& piece, int times) {
   return text;
 }
 
+std::string columnBar(std::initializer_list<int> widths, char junction, bool rows) {
+  std::string bar;
+  for (int width : widths) {
+    if (!bar.empty()) bar += rows ? std::string(1, junction) : kDoubleBar;
+    bar += repeated(kDoubleBar, width);
+  }
+  return bar;
+}
+
 std::string nameForAnsi(const Str255& name, int width) {
   Attribute colour = 0x0F;  // kName's bright white on black
   const Str255 cut = name.substr(0, width);

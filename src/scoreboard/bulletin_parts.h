@@ -4,6 +4,7 @@
 // door's table shows them (colour codes act, every other code shows as its
 // characters).
 
+#include <initializer_list>
 #include <string>
 
 #include "base/str255.h"
@@ -22,6 +23,10 @@ std::string padded(std::string text, size_t width);
 std::string rightAligned(int number, int width);
 std::string centred(const std::string& text, size_t width);
 std::string repeated(const std::string& piece, int times);
+// A double bar across columns of these widths, with the junction where each
+// column line meets it. A table without rows has no column lines: the bar
+// runs straight across.
+std::string columnBar(std::initializer_list<int> widths, char junction, bool rows);
 
 // The name cut to width columns, then padded to them: in ANSI (in kName's
 // colour after it) or as plain text.

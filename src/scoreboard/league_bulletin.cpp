@@ -33,10 +33,8 @@ std::string frameLine(char left, char right, const std::string& inner) {
   return indent() + kFrame + left + inner + right + "\r\n";
 }
 
-std::string columnsLine(char left, char join, char right) {
-  return frameLine(left, right,
-                   repeated(kDoubleBar, 4) + join + repeated(kDoubleBar, kNameWidth + 2) + join +
-                       repeated(kDoubleBar, kBbsWidth + 2) + join + repeated(kDoubleBar, 7));
+std::string columnsLine(char left, char join, char right, bool rows) {
+  return frameLine(left, right, columnBar({4, kNameWidth + 2, kBbsWidth + 2, 7}, join, rows));
 }
 
 // The league's name, centred in the frame, its colour codes acting.
@@ -61,11 +59,11 @@ std::string ansiBulletin(const LeagueTable& table, int places) {
   out += indent() + kFrame + "\xBA" + kTitle + centred("P A R R O T O N E   L E A G U E", kFrameInner) + kFrame +
          "\xBA\r\n";
   out += leagueNameLine(table.league);
-  out += columnsLine('\xCC', '\xD1', '\xB9');
+  out += columnsLine('\xCC', '\xD1', '\xB9', places > 0);
   for (int place = 1; place <= places; ++place) out += ansiRow(place, table.entries[place - 1]);
   if (places == 0)
     out += indent() + kFrame + "\xBA" + kName + padded("  No league scores yet.", kFrameInner) + kFrame + "\xBA\r\n";
-  out += columnsLine('\xC8', '\xCF', '\xBC');
+  out += columnsLine('\xC8', '\xCF', '\xBC', places > 0);
   return out + kReset;
 }
 

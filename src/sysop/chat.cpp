@@ -107,7 +107,7 @@ bool splitChatKey(ChatSide side, char key) {
 }
 
 void splitChat() {
-  doorWrite(Str255::ofChar(kFormFeed));
+  doorClearScreen();
   drawBanner();
   doorGotoXY(1, 1);
   doorSetColor(15, 0);

@@ -137,19 +137,19 @@ TEST(Config, DropPathAlwaysEndsWithABackslash) {
 }
 
 // One configuration for every node: --drop-dir stands in for line 2, and
-// the messages name the directory it gave.
+// the messages name the directory it gave, a host path with "/".
 TEST(Config, DropDirOptionStandsInForLineTwo) {
   Scenario scenario;
   scenario.args = {"door.cfg"};
   scenario.files["door.cfg"] = DoorConfig{.dropDir = "NODE1"}.text();
   scenario.files["nodes/5/door.sys"] = localDoorSys();
   DoorRun found = runReadConfig(scenario, [] { hostOptions.dropDir = "nodes/5"; });
-  EXPECT_EQ(found.field("dropPath"), "nodes/5\\");
+  EXPECT_EQ(found.field("dropPath"), "nodes/5/");
   EXPECT_EQ(found.field("userName"), "Ann Lee");
   EXPECT_EQ(found.field("beeps"), "0");
 
   DoorRun missing = runReadConfig(scenario, [] { hostOptions.dropDir = "nodes/6"; });
-  EXPECT_EQ(rowText(missing.result.screen, 1), kMark + "ERROR: NODES/6\\DOOR.SYS not found!");
+  EXPECT_EQ(rowText(missing.result.screen, 1), kMark + "ERROR: NODES/6/DOOR.SYS not found!");
 }
 
 TEST(LocalLogon, PromptRepeatsOnAnEmptyNameAndNoDropFileIsRead) {
@@ -229,6 +229,24 @@ TEST(Irq, SecondArgumentPicksTheIrqOrEndsWithItsMessage) {
       expectLongFarewellOnRow(run.result, 2);
     } else {
       EXPECT_EQ(run.field("irq"), c.irq);
+    }
+  }
+}
+
+// A command line from a DOS BBS names the IRQ its card was set to: the
+// emulated card raises that one, so the caller's keys arrive (the pause's
+// key, then menu key 3) long before the door would give up on the caller.
+TEST(Irq, TheEmulatedCardRaisesTheIrqTheCommandLineNames) {
+  for (const char* port : {"COM1:", "COM2:"}) {
+    for (const char* irq : {"0", "2", "5", "7", "10", "15"}) {
+      SCOPED_TRACE(std::string(port) + " IRQ " + irq);
+      Scenario scenario = dropFileScenario("GAP", "DOOR.SYS", annLeeDoorSys(port, "38400"));
+      scenario.args.push_back(irq);
+      scenario.caller = {{1000, " "}, {3000, "3"}};
+      const ScenarioResult r = runScenario(scenario);
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_LT(r.endMs, 10000);
     }
   }
 }

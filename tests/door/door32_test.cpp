@@ -75,11 +75,33 @@ TEST(Door32Sys, CommTypeChoosesTheLineAndTheOtherLinesFillTheRecord) {
   }
 }
 
+// Line 10 as a number, or as the word some BBSes write for it.
 TEST(Door32Sys, EmulationOneAndAboveIsAnsi) {
-  for (auto [emulation, ansi] : {std::pair{"0", "0"}, {"1", "1"}, {"2", "1"}, {"4", "1"}}) {
+  for (auto [emulation, ansi] : {std::pair{"0", "0"}, {"1", "1"}, {"2", "1"}, {"4", "1"}, {"ASCII", "0"},
+                                 {"ascii", "0"}, {"ANSI", "1"}, {"Ansi", "1"}, {"AVATAR", "1"}, {"rip", "1"}}) {
     SCOPED_TRACE(emulation);
     expectFields(readDoor32File(door32Lines("0", 0, "0", emulation)), {{"ansi", ansi}});
   }
+}
+
+// Maximus NG 4.0 writes LF line ends and the word ANSI on line 10.
+TEST(Door32Sys, AsMaximusWritesIt) {
+  SocketPair socket;
+  std::string content;
+  for (const std::string& line : {std::string("2"), std::to_string(socket.door), std::string("38400"),
+                                  std::string("Maximus 4.0"), std::string("1"), std::string("Lee Example"),
+                                  std::string("Lee"), std::string("100"), std::string("60"), std::string("ANSI"),
+                                  std::string("2")})
+    content += line + "\n";
+  const DoorRun run = runReadConfig(dropFileScenario("DOOR32", "door32.sys", content));
+  expectFields(run, {{"comPort", "1"}, {"baudRate", "38400"}, {"userName", "Lee Example"}, {"alias", "Lee"},
+                     {"securityLevel", "100"}, {"minutesAllowed", "60"}, {"ansi", "1"}, {"node", "2"}});
+}
+
+// A word that names no emulation is no number either.
+TEST(Door32Sys, AnyOtherWordOnLine10IsAReadError) {
+  const DoorRun run = readDoor32File(door32Lines("0", 0, "0", "COLOR"));
+  EXPECT_EQ(rowText(run.result.screen, 1), kMark + "ERROR reading from file: NODE1\\DOOR32.SYS!");
 }
 
 TEST(Door32Sys, TokenIsTakenInAnyLetterCase) {

@@ -47,7 +47,10 @@ TEST(DoorExit, RemoteCallerWithCarrierGetsTheFarewellOnTheLine) {
   DoorRun run = runDoorInit(scenario);
   EXPECT_EQ(run.field("portOpen"), "1");
   EXPECT_EQ(run.field("portSpeed"), "19200");
-  EXPECT_NE(run.result.sentToCaller.find(std::string(54, ' ')), std::string::npos);
+  // The farewell is the last the caller gets, and its pause follows it: a
+  // BBS that stops relaying when the door ends loses none of it.
+  const std::string lastLine = std::string(54, ' ') + "\x1b[0;37;40m\r\n\x1b[0;1;33;40m";
+  EXPECT_TRUE(run.result.sentToCaller.ends_with(lastLine + "\x1b[0;37;40m"));
   EXPECT_GE(run.result.endMs, 2000);
   EXPECT_TRUE(statusRowsBlank(run.result.screen));
 }

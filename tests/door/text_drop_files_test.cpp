@@ -93,6 +93,12 @@ Format firstLines(Format format, size_t count) {
   return format;
 }
 
+std::string joined(const Lines& lines, const std::string& lineEnd) {
+  std::string text;
+  for (const std::string& line : lines) text += line + lineEnd;
+  return text;
+}
+
 DoorRun read(const Format& format) {
   return runReadConfig(dropFileScenario(format.bbsType, format.fileName, dosLines(format.lines)));
 }
@@ -135,10 +141,17 @@ TEST(DropFiles, EachFormatFillsItsFields) {
        {{"userName", "DAVE SMITH"}, {"securityLevel", "30"}, {"ansi", "1"}, {"minutesAllowed", "55"},
         {"node", "2"}, {"comPort", "4"}, {"baudRate", "57600"}, {"errorCorrecting", "1"},
         {"alias", "Dave"}, {"location", ""}, {"phone", ""}}},
+      {door32(),
+       {{"comPort", "0"}, {"baudRate", "0"}, {"userName", "Jane Doe"}, {"alias", "Jay"}, {"securityLevel", "90"},
+        {"minutesAllowed", "45"}, {"ansi", "1"}, {"node", "3"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.format.fileName);
-    expectFields(read(c.format), c.fields);
+  // BBSes on Unix end their lines with LF alone.
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.format.fileName + (lineEnd[0] == '\n' ? " with LF" : " with CR LF"));
+      expectFields(runReadConfig(dropFileScenario(c.format.bbsType, c.format.fileName, joined(c.format.lines, lineEnd))),
+                   c.fields);
+    }
   }
 }
 
@@ -273,15 +286,7 @@ TEST(DropFiles, TimeLimitsAreHeldAtTheLargestMinutes) {
   }
 }
 
-namespace {
-std::string joined(const Lines& lines, const std::string& lineEnd) {
-  std::string text;
-  for (const std::string& line : lines) text += line + lineEnd;
-  return text;
-}
-}  // namespace
-
-// The drop files of two BBS families as they write them today.
+// The drop files of three BBS families as they write them today.
 TEST(DropFiles, WrittenByTodaysBbses) {
   // WWIV 5.9's CHAIN.TXT: LF line ends, the seconds left as a real number
   // and a CR after the speed.
@@ -300,6 +305,10 @@ TEST(DropFiles, WrittenByTodaysBbses) {
       "Pat Sysop", "Kimmy", "00:00", "Y", "Y", "Y", "7", "0", "01/02/25", "12:30", "12:00", "0", "0", "0", "0",
       "", "0", "0"};
   ASSERT_EQ(synchronet.size(), 52u);
+  // Maximus NG 4.0's DOOR.SYS: LF line ends, and COM10: for its telnet node.
+  Lines maximus = synchronet;
+  maximus[0] = "COM10:";
+  maximus[9] = "Lee Example";
   struct Case {
     Format format;
     std::string content;
@@ -312,6 +321,8 @@ TEST(DropFiles, WrittenByTodaysBbses) {
        {{"comPort", "1"}, {"baudRate", "38400"}, {"node", "2"}, {"userName", "Kim Example"},
         {"location", "Portland, OR"}, {"phone", "503-555-0142"}, {"securityLevel", "60"},
         {"minutesAllowed", "90"}, {"ansi", "1"}, {"alias", "Kimmy"}, {"errorCorrecting", "1"}}},
+      {{"GAP", "DOOR.SYS", maximus}, joined(maximus, "\n"),
+       {{"comPort", "10"}, {"baudRate", "38400"}, {"node", "2"}, {"userName", "Lee Example"}, {"ansi", "1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format.fileName);

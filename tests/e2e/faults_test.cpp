@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,20 +145,27 @@ TEST(Faults, ACallerWhoHangsUpWhileTheSysopIsInTheShellEndsShellAndDoor) {
 }
 
 // The door with its caller on standard input and output, and standard error
-// either the same socket or a file; returns the exit code and what the caller
+// the same socket, a file, or (given relayed) a pipe that a BBS would relay
+// to the caller; returns the exit code and what the caller and the pipe
 // received.
-int runWithCallerOnStdio(const std::vector<std::string>& args, const std::string& errorFile, std::string& toCaller) {
-  int pair[2];
+int runWithCallerOnStdio(const std::vector<std::string>& args, const std::string& errorFile, std::string& toCaller,
+                         std::string* relayed = nullptr) {
+  int pair[2], errorPipe[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  if (relayed && pipe2(errorPipe, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pair[1], 0);
     dup2(pair[1], 1);
-    dup2(errorFile.empty() ? pair[1] : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (relayed)
+      dup2(errorPipe[1], 2);
+    else
+      dup2(errorFile.empty() ? pair[1] : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     setsid();  // no controlling terminal: the sysop's console is not there
     execDoor(args);
   }
   close(pair[1]);
+  if (relayed) close(errorPipe[1]);
   // The caller reads while the door runs, then what is left once it has ended.
   ChildEnd end;
   end.watch(pid);
@@ -165,16 +173,17 @@ int runWithCallerOnStdio(const std::vector<std::string>& args, const std::string
   char buffer[4096];
   for (;;) {
     if (!end.reap() && nowMs() >= deadline) end.kill();
-    pollfd p[2] = {{pair[0], POLLIN, 0}, {end.fd(), POLLIN, 0}};
+    pollfd p[3] = {{pair[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}, {end.fd(), POLLIN, 0}};
     const int wait = end.ended() ? 0 : end.pollTimeout(deadline - nowMs());
-    const bool readable = poll(p, end.fd() >= 0 ? 2 : 1, wait) > 0 && p[0].revents;
-    const ssize_t n = readable ? recv(pair[0], buffer, sizeof buffer, MSG_DONTWAIT) : 0;
-    if (n > 0)
-      toCaller.append(buffer, static_cast<size_t>(n));
-    else if (end.ended())
-      break;
+    poll(p, end.fd() >= 0 ? 3 : 2, wait);
+    const ssize_t n = p[0].revents ? recv(pair[0], buffer, sizeof buffer, MSG_DONTWAIT) : 0;
+    if (n > 0) toCaller.append(buffer, static_cast<size_t>(n));
+    const ssize_t e = p[1].revents ? read(errorPipe[0], buffer, sizeof buffer) : 0;
+    if (e > 0) relayed->append(buffer, static_cast<size_t>(e));
+    if (n <= 0 && e <= 0 && end.ended()) break;
   }
   close(pair[0]);
+  if (relayed) close(errorPipe[0]);
   return WIFEXITED(end.status()) ? WEXITSTATUS(end.status()) : -1;
 }
 
@@ -224,6 +233,51 @@ TEST(Faults, AStartUpErrorWithoutAConsoleGoesToStandardErrorNeverToTheCaller) {
   EXPECT_EQ(toCaller, "");
   std::error_code ignored;
   fs::remove_all(dir, ignored);
+}
+
+// A BBS that relays standard error to a caller on standard I/O: what the
+// door writes there is in the line's character set, each line ending in
+// CR LF, for the door's start-up errors and the host's alike.
+TEST(Faults, StandardErrorThatABbsRelaysTakesTheLinesCharacterSet) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string relayed;
+  };
+  const Case cases[] = {
+      {{"--com1=stdio", "missing.cfg"}, 0, "\xFE ERROR: Unable to open file 'missing.cfg'!\r\n"},
+      {{"--com1=stdio", "--charset=utf8", "missing.cfg"}, 0, "■ ERROR: Unable to open file 'missing.cfg'!\r\n"},
+      {{"--com1=stdio", "--telnet=sometimes", "door.cfg"}, 2,
+       "parrotone: --telnet=sometimes: expected auto, on or off\r\n(parrotone --help lists the host options)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::string toCaller, relayed;
+    EXPECT_EQ(runWithCallerOnStdio(c.args, "", toCaller, &relayed), c.exitCode);
+    EXPECT_EQ(toCaller, "");
+    EXPECT_EQ(relayed, c.relayed);
+  }
+}
+
+// The real system log, where the machine has one that journalctl reads:
+// without --log a start-up error is there under the door's name.
+TEST(Faults, WithoutALogAStartUpErrorReachesTheSystemLog) {
+  struct stat st;
+  if (stat("/dev/log", &st) != 0 || !S_ISSOCK(st.st_mode)) GTEST_SKIP() << "no system log socket here";
+  if (std::system("journalctl -n 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no journal to read";
+  const std::string name = "missing-" + std::to_string(getpid()) + "-" + std::to_string(nowMs()) + ".cfg";
+  std::string toCaller;
+  EXPECT_EQ(runWithCallerOnStdio({"--com1=stdio", name}, "", toCaller), 0);
+  const std::string query = "journalctl -t parrotone -o cat --no-pager -g '" + name + "' 2>/dev/null";
+  std::string found;
+  for (const int64_t deadline = nowMs() + 5000; found.empty() && nowMs() < deadline; usleep(100000)) {
+    FILE* journal = popen(query.c_str(), "r");
+    ASSERT_NE(journal, nullptr);
+    char text[512];
+    while (std::fgets(text, sizeof text, journal)) found += text;
+    pclose(journal);
+  }
+  EXPECT_EQ(found, "start-up error: ■ ERROR: Unable to open file '" + name + "'!\n");
 }
 
 }  // namespace

@@ -401,7 +401,11 @@ TEST(GameHost, CapsConnectionsPerAddressAndHangsUpOnSilence) {
   }
   EXPECT_EQ(n, 0);
   close(silent);
-  EXPECT_TRUE(host.waitForLog("node 1: call from 127.0.0.1")) << host.log();
+  // The call ended before any door ran: it has no exit code.
+  ASSERT_TRUE(host.waitForLog("minutes online")) << host.log();
+  EXPECT_TRUE(std::regex_search(
+      host.log(), std::regex(R"(node 1: call from 127\.0\.0\.1:\d+ ended, \d+\.\d minutes online)")))
+      << host.log();
 }
 
 // SIGTERM while a caller plays: the caller is told, the door ends and the
@@ -423,7 +427,7 @@ TEST(GameHost, StopTellsTheCallersAndEndsTheDoors) {
   EXPECT_TRUE(caller.closed());
   EXPECT_TRUE(caller.screenContains("The game host is closing. Goodbye.")) << caller.dump();
   const std::string log = host.log();
-  EXPECT_NE(log.find("stopping on SIGTERM: 1 calls to end"), std::string::npos) << log;
+  EXPECT_NE(log.find("stopping on SIGTERM: 1 call to end"), std::string::npos) << log;
   EXPECT_NE(log.find("node 1: call from 127.0.0.1"), std::string::npos) << log;
   EXPECT_NE(log.find("stopped"), std::string::npos) << log;
 }

@@ -16,7 +16,9 @@
 #include "game/game_fixtures.h"
 #include "game/main_flow.h"
 #include "host/dos/door_log.h"
+#include "host/options.h"
 #include "support/dos_text.h"
+#include "support/virtual_pc.h"
 
 namespace {
 
@@ -78,6 +80,20 @@ TEST(DoorLog, AWholeGameIsLoggedFromTheCallToTheEnd) {
   const std::vector<std::string> expected = {kCall, "score saved: 4, place 1", "end: exit code 0, 1 min online"};
   EXPECT_EQ(loggedEvents(r.readFile("door.log")), expected);
   EXPECT_EQ(r.readFile("report.txt"), "");  // nothing went wrong
+}
+
+// A --drop-dir is a host path: the log shows it with "/".
+TEST(DoorLog, TheCallNamesADropDirAsAHostPath) {
+  Scenario s = remoteCall();
+  s.keys.push_back({5000, extendedKey(67)});  // F9
+  s.entry = [] {
+    hostOptions.dropDir = "NODE1";
+    programWithLog();
+  };
+  const ScenarioResult r = runScenario(s);
+  const std::vector<std::string> events = loggedEvents(r.readFile("door.log"));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0], "call: John Smith on node 1, drop file NODE1/DOOR.SYS, 38400 bps on COM1");
 }
 
 TEST(DoorLog, EveryWayACallEndsAndWhatTheSysopDidOnTheWay) {
@@ -146,8 +162,50 @@ TEST(DoorLog, StartUpErrorsReachTheSysopWithoutAConsole) {
     const ScenarioResult r = runScenario(s);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.readFile("report.txt"), message + "\n");
-    const std::vector<std::string> expected = {"start-up error: " + message, "end: exit code 0"};
+    // A missing drop file's line also names the file looked for on this host.
+    const std::string lookedFor = c.args == std::vector<std::string>{"nodrop.cfg"}
+                                      ? " (looked for " + r.dir + "/nodrop/DOOR.SYS)"
+                                      : "";
+    const std::vector<std::string> expected = {"start-up error: " + message + lookedFor, "end: exit code 0"};
     EXPECT_EQ(loggedEvents(r.readFile("door.log")), expected);
+    EXPECT_FALSE(r.fileExists(kVirtualSystemLog));  // the log has it
+  }
+}
+
+// Without --log a sysop whose BBS reads nothing of the door's standard
+// error still finds its errors in the system log; an orderly call puts
+// nothing there.
+TEST(DoorLog, WithoutALogErrorsGoToTheSystemLog) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool scoresReadOnly;
+    std::string systemLog;
+  };
+  const Case cases[] = {
+      {"a start-up error", {"missing.cfg"}, false,
+       "start-up error: ■ ERROR: Unable to open file 'missing.cfg'!\n"},
+      {"a drop file not found", {"nodrop.cfg"}, false,
+       "start-up error: ■ ERROR: NODROP\\DOOR.SYS not found! (looked for {dir}/nodrop/DOOR.SYS)\n"},
+      {"a run-time error", {"door.cfg"}, true, "runtime error 5 access denied, file SCORES.DAT\n"},
+      {"an orderly call", {"door.cfg"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s = remoteCall();
+    s.files["nodrop.cfg"] = DoorConfig{.dropDir = "nodrop"}.text();
+    s.files["SCORES.DAT"] = std::string(258, '\0');
+    s.args = c.args;
+    s.caller.push_back({3000, "4"});  // a game, then a miss
+    s.keys.push_back({60000, extendedKey(67)});  // F9
+    s.entry = [readOnly = c.scoresReadOnly] {
+      if (readOnly) chmod("SCORES.DAT", 0444);
+      parrotoneMain();
+    };
+    const ScenarioResult r = runScenario(s);
+    std::string expected = c.systemLog;
+    if (const size_t at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, r.dir);
+    EXPECT_EQ(r.readFile(kVirtualSystemLog), expected);
   }
 }
 

@@ -254,7 +254,7 @@ TEST(Flow, ACallerWithoutAnsiIsAskedForItBeforeTheFirstScreen) {
       const size_t told = sent.find(refusal);
       ASSERT_NE(told, std::string::npos) << sent;
       EXPECT_EQ(sent.substr(0, told), query + "\b \b\b \b\b \b\b \b");
-      EXPECT_EQ(sent.find('\x1b', told), std::string::npos) << "nothing drawn for an ANSI terminal";
+      EXPECT_EQ(sent.substr(told), refusal + "\r\n") << "nothing after the one line";
       EXPECT_EQ(sent.find("Parrotone v1.0"), std::string::npos);
       EXPECT_TRUE(r.screen.contains(refusal)) << screenText(r.screen);
       EXPECT_LT(r.endMs, 4000 + 2000) << "back to the BBS before the caller's keys";

@@ -1,5 +1,6 @@
 // Game play on the virtual PC: the computer's sequence, the caller's
 // answers, the missed screen, the score and a game to the last level.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "game/game_fixtures.h"
 #include "game/play.h"
+#include "host/dos/door_log.h"
 
 namespace {
 
@@ -27,8 +29,17 @@ std::string litDigits(const Screen& s) {
 
 char wrongFor(int digit) { return static_cast<char>('1' + digit % 9); }
 
+// The scenario's game with the door log in door.log.
+Scenario withLog(Scenario s) {
+  s.entry = [game = s.entry] {
+    doorLogUse(open("door.log", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    game();
+  };
+  return s;
+}
+
 TEST(Play, LosingAtLevelThreeRecordsTwoUnderTheUpperCasedName) {
-  Scenario s = gameOnly("night owl");
+  Scenario s = withLog(gameOnly("night owl"));
   std::vector<int> digits = digitsOfGame("night owl", 3);
   ASSERT_EQ(digits.size(), 3u);
   // All answers are typed at once, long before the caller's turn: they stay
@@ -50,16 +61,18 @@ TEST(Play, LosingAtLevelThreeRecordsTwoUnderTheUpperCasedName) {
   ASSERT_EQ(file.size(), 10u);
   EXPECT_EQ(file[0], (ScoreLine{2, "NIGHT OWL"}));
   EXPECT_EQ(r.screen.text(1, 80, 10), std::string(80, ' ')) << "the table is cleared after its key";
+  EXPECT_NE(r.readFile("door.log").find("score saved: 2, place 1\n"), std::string::npos) << r.readFile("door.log");
 }
 
 TEST(Play, LosingAtLevelOneScoresZero) {
-  Scenario s = gameOnly("night owl");
+  Scenario s = withLog(gameOnly("night owl"));
   std::vector<int> digits = digitsOfGame("night owl", 1);
   ASSERT_EQ(digits.size(), 1u);
   s.keys.push_back({0, std::string(1, wrongFor(digits[0])) + "\r\r"});
   ScenarioResult r = runScenario(s);
   EXPECT_EQ(r.exitCode, 0);
   for (const ScoreLine& line : readScoreFile(r.readFile("SCORES.DAT"))) EXPECT_EQ(line, (ScoreLine{0, ""}));
+  EXPECT_EQ(r.readFile("door.log").find("score saved"), std::string::npos) << "nothing was saved";
 }
 
 TEST(Play, ComputerLightsTheSequenceAndTheCallerSeesEachAnswerLit) {

@@ -85,7 +85,12 @@ TEST_F(LeagueBulletin, AnEmptyTableAndADamagedOne) {
   EXPECT_EQ(runScores({"--league", "--format=text"}).out, "Parrotone league\n\nNo league scores yet.\n");  // none yet
   writeTable({});
   EXPECT_EQ(runScores({"--league", "--format=text"}).out, "Parrotone league: Parrot League\n\nNo league scores yet.\n");
-  EXPECT_NE(withoutColours(runScores({"--league"}).out).find("No league scores yet."), std::string::npos);
+  // The frame is whole: without rows no column line meets its bars.
+  const std::string plain = withoutColours(runScores({"--league"}).out);
+  const std::string bar(63, '\xCD');
+  EXPECT_NE(plain.find("\xCC" + bar + "\xB9\r\n" + std::string(7, ' ') + "\xBA  No league scores yet."),
+            std::string::npos) << plain;
+  EXPECT_NE(plain.find("\xC8" + bar + "\xBC\r\n"), std::string::npos) << plain;
 
   writeFile("LEAGUE.DAT", "{\"format\": \"parrotone-league-table 1\", \"entries\": [");
   const ScoresRun damaged = runScores({"--league"});

@@ -102,7 +102,14 @@ TEST_F(ScoresCommand, AFreshTableHasNoScoresYet) {
   writeFile("SCORES.DAT", record(0, ""));  // as the door creates it
   EXPECT_EQ(runScores({"--format=text"}).out, "Parrotone high scores\n\nNo scores yet.\n");
   EXPECT_EQ(runScores({"--format=json"}).out, "[]\n");
-  EXPECT_NE(withoutColours(runScores({}).out).find("No scores yet."), std::string::npos);
+  // The frame is whole: no column lines start or end on bars without rows.
+  const std::string bar(40, '\xCD'), indent(19, ' ');
+  EXPECT_EQ(withoutColours(runScores({}).out),
+            indent + "\xC9" + bar + "\xBB\r\n" +
+            indent + "\xBA    P A R R O T O N E   S C O R E S     \xBA\r\n" +
+            indent + "\xCC" + bar + "\xB9\r\n" +
+            indent + "\xBA  No scores yet.                        \xBA\r\n" +
+            indent + "\xC8" + bar + "\xBC\r\n");
 }
 
 TEST_F(ScoresCommand, RemoveAndResetChangeTheTableAndKeepABackup) {

@@ -1,6 +1,7 @@
 // The virtual PC: its clock, keys and results, as the emulated PC's backend.
 #include "support/virtual_pc.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "host/dos/process.h"
+#include "host/dos/write_all.h"
 #include "host/options.h"
 #include "host/pc/backend.h"
 #include "host/pc/keyboard.h"
@@ -101,6 +103,13 @@ class VirtualBackend : public Backend {
   bool consoleIsTerminal() override { return false; }
   void suspendConsole() override {}
   void resumeConsole() override {}
+  void systemLog(const std::string& text) override {
+    const std::string line = text + "\n";
+    const int fd = open(kVirtualSystemLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    writeAll(fd, line.data(), line.size());
+    close(fd);
+  }
   void takeSignals() override {}  // the virtual PC catches no signals
   [[noreturn]] void end(int code) override { finish(code, false); }
 };

@@ -58,5 +58,8 @@ const std::string& virtualPcSent();
 void virtualPcRecordWrite(int bytes);
 const std::vector<int>& virtualPcWrites();
 
+// The system log: each message a line of this file in the run's directory.
+constexpr const char* kVirtualSystemLog = "system.log";
+
 // Screens taken at the snapshot times, each kVideoBytes long.
 const std::vector<std::string>& virtualPcSnapshots();

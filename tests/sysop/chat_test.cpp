@@ -63,6 +63,10 @@ TEST(SplitChat, DrawsTheBannerAndEndsOnTheSysopsEsc) {
   }
   for (int y : {1, 10, 12, 21}) EXPECT_EQ(chat.row(y), std::string(80, ' '));
   EXPECT_EQ(r.report, "ended");
+  // The caller's screen is cleared as every other clear does it: a VT
+  // terminal takes a form feed for a line feed.
+  EXPECT_TRUE(r.sentToCaller.starts_with("\x1b[2J\x1b[H")) << r.sentToCaller.substr(0, 20);
+  EXPECT_EQ(r.sentToCaller.find('\f'), std::string::npos);
 }
 
 // The caller's chat is shown key by key, as typed: a code in it is never
@@ -228,7 +232,7 @@ TEST_P(ChatEnd, GivesBothScreensBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chat, ChatEnd,
-                         testing::Values(RestoreCase{"Split", true, "\x0c"},
+                         testing::Values(RestoreCase{"Split", true, "\x1b[2J\x1b[H\x1b[11;1H"},
                                          RestoreCase{"Plain", false, "\x1b[6n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

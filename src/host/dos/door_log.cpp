@@ -20,6 +20,7 @@ namespace {
 
 int logFd = -1;
 int reportFd = -1;
+ReportForm reportForm;
 
 std::string utf8Of(std::string_view cp437) {
   std::string out;
@@ -48,11 +49,17 @@ void logLine(const std::string& event) {
   writeAll(logFd, line.data(), line.size());
 }
 
+// An error's log line, and without a log its copy in the system log.
+void logError(const std::string& event) {
+  logLine(event);
+  if (logFd < 0) backend().systemLog(event);
+}
+
 // The sysop sees the text here only while no console shows the local
 // screen; a report that the log already puts on the same stream is left out.
-void reportWithoutConsole(const std::string& utf8) {
+void reportWithoutConsole(const std::string& cp437) {
   if (reportFd < 0 || reportFd == logFd || backend().consoleIsTerminal()) return;
-  const std::string line = utf8 + "\n";
+  const std::string line = reportText(cp437 + "\n", reportForm);
   writeAll(reportFd, line.data(), line.size());
 }
 
@@ -96,26 +103,43 @@ const char* eventText(DoorEvent event) {
 
 void doorLogUse(int fd) { logFd = fd; }
 
-void sysopReportUse(int fd) { reportFd = fd; }
+std::string reportText(std::string_view cp437, ReportForm form) {
+  std::string out;
+  for (char c : cp437) {
+    if (c == '\n' && form.crLf) out += '\r';
+    if (form.cp437 || static_cast<uint8_t>(c) < 0x80) out += c;
+    else out += utf8Of(std::string_view(&c, 1));
+  }
+  return out;
+}
 
-void sysopError(const std::string& text) {
+void sysopReportUse(int fd, ReportForm form) {
+  reportFd = fd;
+  reportForm = form;
+}
+
+void sysopError(const std::string& text, const std::string& hostPathLookedFor) {
   conWrite("\a\a");
   conWriteLong(text);
   conWrite("\r\n");
-  reportWithoutConsole(utf8Of(text));
-  logLine("start-up error: " + utf8Of(text));
+  reportWithoutConsole(text);
+  std::string event = "start-up error: " + utf8Of(text);
+  if (!hostPathLookedFor.empty()) event += " (looked for " + hostPathLookedFor + ")";
+  logError(event);
 }
 
-void logHostFailure(const std::string& text) { logLine("start-up error: " + text); }
+void logHostFailure(const std::string& text) { logError("start-up error: " + text); }
 
-void logRuntimeError(int code, const Str255& file) { logLine("runtime error " + utf8Of(runtimeErrorMeaning(code, file))); }
+void logRuntimeError(int code, const Str255& file) {
+  logError("runtime error " + utf8Of(runtimeErrorMeaning(code, file)));
+}
 
 void reportRuntimeError(int code, const Str255& report, const Str255& file) {
   conWrite(report);
   conWrite("\r\n(");
   conWriteLong(runtimeErrorMeaning(code, file).str());
   conWrite(")");
-  reportWithoutConsole(utf8Of(report) + " (" + utf8Of(runtimeErrorMeaning(code, file)) + ")");
+  reportWithoutConsole(report.str() + " (" + runtimeErrorMeaning(code, file).str() + ")");
 }
 
 void logStart(int argc, char** argv) {

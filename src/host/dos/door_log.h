@@ -8,19 +8,33 @@
 // door (CP437) are written as UTF-8. Without a log nothing is written.
 
 #include <string>
+#include <string_view>
 
 #include "base/str255.h"
 
 // The log's descriptor, or -1 for none.
 void doorLogUse(int fd);
+// How reports are written: UTF-8 lines ending in LF, or, where a BBS shows
+// standard error to the caller, the caller's character set and CR LF.
+struct ReportForm {
+  bool cp437 = false;
+  bool crLf = false;
+};
+// CP437 text in that form; each "\n" ends a line.
+std::string reportText(std::string_view cp437, ReportForm form);
 // Where errors for the sysop go while no sysop console is shown (standard
 // error, unless that is the caller's line), or -1 for nowhere.
-void sysopReportUse(int fd);
+void sysopReportUse(int fd, ReportForm form = {});
+
+// Without a log, the errors below (start-up, host failure, run-time) also
+// go to the system log, where a sysop finds them when nobody reads the
+// door's standard error.
 
 // An error that ends the door before it runs: two BELs and the text (CP437)
 // on the local console, the text alone on the report descriptor when no
-// console is shown, and "start-up error" in the log.
-void sysopError(const std::string& text);
+// console is shown, and "start-up error" in the log, followed there by the
+// host path it concerns when one is given.
+void sysopError(const std::string& text, const std::string& hostPathLookedFor = {});
 // What the host writes on standard error when it cannot start: the log's
 // copy.
 void logHostFailure(const std::string& text);

@@ -2,6 +2,7 @@
 // A fixed-size first-in first-out queue of bytes. It never grows: a push
 // into a full queue is refused.
 
+#include <algorithm>
 #include <cstdint>
 
 template <int Capacity>
@@ -27,6 +28,12 @@ class ByteQueue {
   // The contiguous run of bytes at the front, for writing them out in place.
   const uint8_t* front() const { return data_ + head_; }
   int frontRun() const { return head_ + count_ <= Capacity ? count_ : Capacity - head_; }
+  // Moves the bytes to the start of the storage, so that front() runs over
+  // all of them.
+  void makeContiguous() {
+    std::rotate(data_, data_ + head_, data_ + Capacity);
+    head_ = 0;
+  }
   void drop(int n) {
     head_ = (head_ + n) % Capacity;
     count_ -= n;

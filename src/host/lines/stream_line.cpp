@@ -172,6 +172,9 @@ void StreamLine::readInput() {
 }
 
 void StreamLine::writeOutput() {
+  // One write for all that waits: a relay that loses a door's last write
+  // then loses whole sequences, never the end of one.
+  if (outgoing_.frontRun() < outgoing_.size()) outgoing_.makeContiguous();
   while (up_ && !outgoing_.empty()) {
     size_t run = static_cast<size_t>(outgoing_.frontRun());
     // A socket is written without SIGPIPE: a caller who hung up drops the carrier.

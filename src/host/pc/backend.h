@@ -6,6 +6,7 @@
 // before the program's first host call.
 
 #include <cstdint>
+#include <string>
 
 #include "host/pc/clock.h"
 
@@ -40,6 +41,9 @@ class Backend {
   virtual bool consoleIsTerminal() = 0;
   virtual void suspendConsole() = 0;
   virtual void resumeConsole() = 0;
+
+  // An error for the sysop in the system's own log (UTF-8, one line).
+  virtual void systemLog(const std::string& text) = 0;
 
   // Between two host calls, outside interrupt handlers: a termination
   // signal noted meanwhile may end the program here.

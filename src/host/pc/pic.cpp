@@ -80,8 +80,9 @@ int picAcknowledge() {
   int level = pendingLevel(master, masterRequests());
   if (level < 0) return -1;
   master.inService |= static_cast<uint8_t>(1 << level);
-  if (level != kCascadeIrq) return master.vectorBase + level;
-  int slaveLevel = pendingLevel(slave, slave.lines);
+  int slaveLevel = level == kCascadeIrq ? pendingLevel(slave, slave.lines) : -1;
+  // A card set to IRQ 2 drives the cascade line itself, as on an XT.
+  if (slaveLevel < 0) return master.vectorBase + level;
   slave.inService |= static_cast<uint8_t>(1 << slaveLevel);
   return slave.vectorBase + slaveLevel;
 }

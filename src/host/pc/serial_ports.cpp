@@ -41,6 +41,14 @@ void serialPortConnect(int port, std::unique_ptr<Line> line, int irq) {
   addWaitFlush(flushLines);
 }
 
+void serialPortSetIrq(int port, int irq) {
+  if (!validPort(port) || irq < 0 || irq > 15) return;
+  Uart16550& uart = uarts[port];
+  if (uart.irqLevel) picSetLine(uart.irq, false);
+  uart.irq = irq != 0 ? irq : kStandardIrqs[port];
+  if (uart.irqLevel) picSetLine(uart.irq, true);
+}
+
 Line* serialPortLine(int port) { return validPort(port) ? lines[port].get() : nullptr; }
 
 void serialPortsStop() {

@@ -11,6 +11,10 @@
 // the line it had before is shut down.
 void serialPortConnect(int port, std::unique_ptr<Line> line, int irq = -1);
 
+// Sets the IRQ that a port's card raises, as a sysop sets a card's jumper:
+// 1-15, or 0 for the port's standard IRQ.
+void serialPortSetIrq(int port, int irq);
+
 // The line a port (1-4) is connected to, or null.
 Line* serialPortLine(int port);
 

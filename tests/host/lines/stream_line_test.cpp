@@ -176,7 +176,10 @@ TEST(StreamLineWrites, WhatIsSentBetweenTwoWaitsLeavesInOneWriteAtTheWait) {
     ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
   };
-  for (const std::string& screen : {std::string(518, 'v'), std::string("\x1b[18;26H\x1b[0;1;37;41m5")}) {
+  // The last of the 3000-byte screens runs past the end of the line's
+  // buffer and back to its start.
+  for (const std::string& screen : {std::string(518, 'v'), std::string("\x1b[18;26H\x1b[0;1;37;41m5"),
+                                    std::string(3000, 'a'), std::string(3000, 'b'), std::string(3000, 'c')}) {
     for (char c : screen) {
       line->send(static_cast<uint8_t>(c));
       line->service();  // the program's host calls in between send nothing

@@ -82,6 +82,16 @@ TEST_F(Pic, SlaveRequestsGoThroughTheCascade) {
   EXPECT_EQ(picAcknowledge(), 0x0B);
 }
 
+// A card set to IRQ 2 drives the master's cascade line: with nothing from
+// the slave, the master gives its own vector for level 2.
+TEST_F(Pic, ACardOnIrq2GetsTheMastersVectorForLevel2) {
+  picSetLine(2, true);
+  EXPECT_EQ(picAcknowledge(), 0x0A);
+  picSetLine(2, false);
+  portOut(0x20, 0x20);
+  EXPECT_EQ(picAcknowledge(), -1);
+}
+
 TEST_F(Pic, CommandPortReadsRequestsOrInServiceAsSelected) {
   picSetLine(4, true);
   EXPECT_EQ(portIn(0x20), 0x10);
