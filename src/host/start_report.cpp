@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 
-#include "host/dos/write_all.h"
+#include "files/write_all.h"
 #include "host/lines/caller_charset.h"
 #include "host/port_lines.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "host/dos/process.h"
-#include "host/dos/write_all.h"
+#include "files/write_all.h"
 #include "host/options.h"
 #include "host/pc/backend.h"
 #include "host/pc/keyboard.h"
