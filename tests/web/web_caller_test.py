@@ -158,7 +158,7 @@ class WebCallerLimitsTest(unittest.TestCase):
                 self.assertEqual(self.host.process.wait(timeout=30), 0)
                 return time.monotonic() - started
         self.assertLess(asyncio.run(call()), 2.5)
-        self.assertRegex(self.host.log_text(), r"(?s)stopping on SIGTERM: 1 calls to end\n.*node 1: call from .* ended")
+        self.assertRegex(self.host.log_text(), r"(?s)stopping on SIGTERM: 1 call to end\n.*node 1: call from .* ended")
 
 
 if __name__ == "__main__":
