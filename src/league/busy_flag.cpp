@@ -24,12 +24,6 @@ std::string pidNamespace() {
 
 std::string ownFlagText() { return std::to_string(getpid()) + kMaker + pidNamespace() + "\n"; }
 
-std::string hoursText(int64_t seconds) {
-  if (seconds % 3600 == 0) return std::to_string(seconds / 3600) + " hours";
-  if (seconds % 60 == 0) return std::to_string(seconds / 60) + " minutes";
-  return std::to_string(seconds) + " seconds";
-}
-
 std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -37,7 +31,7 @@ std::string nameOf(const std::string& path) { return path.substr(path.rfind('/')
 // namespace, or 0.
 pid_t ownFlagPid(const std::string& text) {
   const size_t maker = text.find(kMaker);
-  if (maker == std::string::npos || maker == 0 || text.substr(maker) != std::string(kMaker) + pidNamespace() + "\n")
+  if (maker == std::string::npos || maker == 0 || maker > 9 || text.substr(maker) != std::string(kMaker) + pidNamespace() + "\n")
     return 0;
   for (size_t i = 0; i < maker; ++i)
     if (text[i] < '0' || text[i] > '9') return 0;
@@ -51,14 +45,14 @@ std::string removeIfStale(const std::string& path, int64_t staleSeconds) {
   if (fd < 0) return {};
   struct stat held;
   char bytes[96] = {};
-  const bool read_ = fstat(fd, &held) == 0 && read(fd, bytes, sizeof bytes - 1) >= 0;
+  const bool readable = fstat(fd, &held) == 0 && read(fd, bytes, sizeof bytes - 1) >= 0;
   close(fd);
-  if (!read_) return {};
+  if (!readable) return {};
   const int64_t age = static_cast<int64_t>(time(nullptr) - held.st_mtime);
   std::string why;
   const pid_t pid = ownFlagPid(bytes);
   if (age > staleSeconds)
-    why = "it is older than stale-bsy (" + hoursText(staleSeconds) + ")";
+    why = "it is older than stale-bsy (" + durationText(staleSeconds) + ")";
   else if (pid != 0 && !writerMayLive(pid, held.st_mtime))
     why = "parrotone-league process " + std::to_string(pid) + ", which made it, is gone";
   struct stat now;

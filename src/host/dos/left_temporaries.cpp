@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -64,13 +65,13 @@ bool splitTemporaryName(const std::string& name, std::string& base, pid_t& pid) 
   return true;
 }
 
-std::string ageText(int64_t seconds) {
-  if (seconds >= 3600) return std::to_string(seconds / 3600) + " hours";
-  if (seconds >= 60) return std::to_string(seconds / 60) + " minutes";
-  return std::to_string(seconds) + " seconds";
-}
-
 }  // namespace
+
+std::string durationText(int64_t seconds) {
+  for (const auto& [size, unit] : {std::pair<int64_t, const char*>{86400, "day"}, {3600, "hour"}, {60, "minute"}, {1, "second"}})
+    if (seconds % size == 0) return std::to_string(seconds / size) + " " + unit + (seconds == size ? "" : "s");
+  return {};
+}
 
 bool writerMayLive(pid_t pid, time_t when) {
   if (pid <= 0) return false;
@@ -97,7 +98,7 @@ std::vector<RemovedTemporary> removeLeftTemporaries(const std::string& dir,
     if (!writerMayLive(pid, st.st_mtime))
       why = "its writer, process " + std::to_string(pid) + ", is gone";
     else if (now - st.st_mtime > maxAgeSeconds)
-      why = "it is older than " + ageText(maxAgeSeconds);
+      why = "it is older than " + durationText(maxAgeSeconds);
     if (!why.empty() && unlink(path.c_str()) == 0) removed.push_back({path, why});
   }
   closedir(listing);

@@ -20,6 +20,9 @@ constexpr int64_t kStaleFileSeconds = 12 * 3600;
 // runs and began no later (a later process with that id is another).
 bool writerMayLive(pid_t pid, time_t when);
 
+// "12 hours", "30 minutes", "45 seconds": a limit as the log names it.
+std::string durationText(int64_t seconds);
+
 struct RemovedTemporary {
   std::string path;
   std::string why;  // "its writer, process 123, is gone" or its age
