@@ -152,6 +152,7 @@ TEST_F(LeagueNetwork, EveryTableIsTheSameOnceEachFaultHeals) {
   queue(1, 105, "NEAR NED");
   ASSERT_EQ(lab_->cutOff(2), "");
   round();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(lab_->heal(2), "");
   EXPECT_NE(unsettled(), "") << "the cut changed nothing";
   expectHealed("a member cut off for a round");
@@ -193,6 +194,7 @@ TEST_F(LeagueNetwork, EveryTableIsTheSameOnceEachFaultHeals) {
   queue(0, 106, "HUB HANNA");
   binkd(2).stopServer();
   round({2});
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_NE(unsettled(), "") << "the hub reached a member whose binkd is down";
   ASSERT_EQ(binkd(2).startServer(), "");
   expectHealed("a member's binkd down while the hub calls");
