@@ -55,6 +55,22 @@ std::string takeMember(const std::string& value, std::vector<LeagueMember>& memb
   return error;
 }
 
+// "12h", "90m", "30s" or "2d": at least a second, at most 9999 days.
+std::string takeDuration(const std::string& value, int64_t& seconds) {
+  const std::string wanted = "expected a time such as 12h, 90m or 30s";
+  if (value.size() < 2 || value.size() > 5) return wanted;
+  int64_t number = 0;
+  for (size_t i = 0; i + 1 < value.size(); ++i) {
+    if (value[i] < '0' || value[i] > '9') return wanted;
+    number = number * 10 + (value[i] - '0');
+  }
+  const char unit = value.back();
+  const int64_t scale = unit == 's' ? 1 : unit == 'm' ? 60 : unit == 'h' ? 3600 : unit == 'd' ? 86400 : 0;
+  if (scale == 0 || number == 0 || number * scale > 9999 * 86400) return wanted;
+  seconds = number * scale;
+  return {};
+}
+
 using Taker = std::function<std::string(const std::string&)>;
 
 std::map<std::string, Taker> takers(LeagueSettings& s) {
@@ -85,6 +101,7 @@ std::map<std::string, Taker> takers(LeagueSettings& s) {
          return std::string();
        }},
       {"member", [&s](const std::string& v) { return takeMember(v, s.members); }},
+      {"stale-bsy", [&s](const std::string& v) { return takeDuration(v, s.staleBusySeconds); }},
   };
 }
 
@@ -182,7 +199,10 @@ std::string leagueFileText(const LeagueSettings& s) {
       "secret-key = " + std::string(kKeyFileName) + "\n"
       "public-key = " + s.publicKey + "\n\n"
       "# Where parrotone-league logs (standard error without it).\n"
-      "# log = LEAGUE.LOG\n";
+      "# log = LEAGUE.LOG\n\n"
+      "# A busy flag in the outbound older than this is removed, whoever made it\n"
+      "# (s, m, h or d); so is a temporary file a killed run left.\n"
+      "# stale-bsy = 12h\n";
   if (s.isHub())
     text +=
         "\n# The hub's members, one line each: ADDRESS PUBLIC-KEY BBS NAME (each member's\n"

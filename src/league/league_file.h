@@ -4,9 +4,11 @@
 // are, and the signing key. Lines are "key = value"; "#" starts a comment.
 // docs/LEAGUE.md describes every key.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files/left_temporaries.h"
 #include "league/ftn_address.h"
 
 // The league's files, beside SCORES.DAT in the league's directory.
@@ -42,6 +44,7 @@ struct LeagueSettings {
   std::string secretKeyFile;
   std::string publicKey;
   std::string logFile;  // empty: standard error
+  int64_t staleBusySeconds = kStaleFileSeconds;  // stale-bsy
   std::vector<LeagueMember> members;  // the hub's
 
   bool isHub() const { return address == hub; }

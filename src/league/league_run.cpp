@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "league/league_steps.h"
@@ -39,7 +40,9 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 std::string attachOne(const LeagueRun& run, const FtnAddress& to, const std::string& file) {
   AttachOutcome outcome;
-  const std::string error = attachForNode(run.settings, to, file, outcome);
+  std::vector<std::string> notes;
+  const std::string error = attachForNode(run.settings, to, file, outcome, notes);
+  for (const std::string& note : notes) logLeague(run.log, note);
   if (!error.empty()) return error;
   const std::string name = file.substr(file.rfind('/') + 1);
   if (outcome == AttachOutcome::Attached)
@@ -50,6 +53,22 @@ std::string attachOne(const LeagueRun& run, const FtnAddress& to, const std::str
   return {};
 }
 
+bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+// What killed runs left half written: the league's files' temporaries, and
+// those of the packets spooled or set aside.
+void removeLeftTemporariesOfRuns(const LeagueRun& run) {
+  const LeagueSettings& s = run.settings;
+  std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> places = {
+      {s.dir, [](const std::string& base) { return startsWith(base, "LEAGUE."); }},
+      {s.path(kBadDirName), [](const std::string&) { return true; }}};
+  for (const std::string& stem : namesIn(s.path(kSpoolDirName)))
+    places.push_back({s.path(kSpoolDirName) + "/" + stem, [](const std::string&) { return true; }});
+  for (const auto& [dir, ours] : places)
+    for (const RemovedTemporary& left : removeLeftTemporaries(dir, ours, s.staleBusySeconds))
+      logLeague(run.log, "removed " + left.path + ", left by a run that did not finish: " + left.why);
+}
+
 }  // namespace
 
 std::string startLeagueRun(const std::string& dir, LeagueRun& run) {
@@ -58,6 +77,7 @@ std::string startLeagueRun(const std::string& dir, LeagueRun& run) {
   if (error.empty()) error = loadSecretKey(run.settings, run.secretKey);
   if (error.empty()) error = openLeagueLog(run.settings.logFile, run.log);
   if (error.empty()) error = takeLockFile(run.settings.path(kLockFileName), run.lock);
+  if (error.empty()) removeLeftTemporariesOfRuns(run);
   return error;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files/durable_file.h"
+#include "league/busy_flag.h"
 #include "league/league_steps.h"
 
 namespace {
@@ -78,17 +79,15 @@ std::string referenceFilePath(const LeagueSettings& s, const FtnAddress& to) {
 std::string busyFlagPath(const LeagueSettings& s, const FtnAddress& to) { return nodeFilesStem(s, to) + ".bsy"; }
 
 std::string attachForNode(const LeagueSettings& s, const FtnAddress& to, const std::string& file,
-                          AttachOutcome& outcome) {
+                          AttachOutcome& outcome, std::vector<std::string>& notes) {
   std::string error = makeNodeDirectories(s, to);
   if (!error.empty()) return error;
   const std::string busy = busyFlagPath(s, to);
-  const int flag = open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (flag < 0 && errno == EEXIST) {
-    outcome = AttachOutcome::Busy;
-    return {};
-  }
-  if (flag < 0) return busy + ": " + std::strerror(errno);
-  close(flag);
+  FlagOutcome flag;
+  error = takeBusyFlag(busy, s.staleBusySeconds, flag, notes);
+  outcome = AttachOutcome::Busy;
+  if (!error.empty() || flag == FlagOutcome::Busy) return error;
+  leagueStepDone("busy flag taken");
   const std::string reference = referenceFilePath(s, to);
   std::string listed;
   error = readWholeFile(reference, listed, true);
@@ -97,7 +96,7 @@ std::string attachForNode(const LeagueSettings& s, const FtnAddress& to, const s
     error = appendLine(reference, "^" + file + "\n");
     outcome = AttachOutcome::Attached;
   }
-  unlink(busy.c_str());
+  releaseBusyFlag(busy);
   if (error.empty() && outcome == AttachOutcome::Attached) leagueStepDone("packet attached");
   return error;
 }

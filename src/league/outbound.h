@@ -9,6 +9,7 @@
 // holds it while it sends.
 
 #include <string>
+#include <vector>
 
 #include "league/league_file.h"
 
@@ -18,6 +19,7 @@ std::string busyFlagPath(const LeagueSettings& settings, const FtnAddress& to);
 enum class AttachOutcome { Attached, AlreadyListed, Busy };
 
 // Lists file (an absolute path) for the node, unless a line names it
-// already. Returns what is wrong, else empty.
+// already. A stale busy flag is removed first (busy_flag.h), with a line
+// in notes. Returns what is wrong, else empty.
 std::string attachForNode(const LeagueSettings& settings, const FtnAddress& to, const std::string& file,
-                          AttachOutcome& outcome);
+                          AttachOutcome& outcome, std::vector<std::string>& notes);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "network_lab.h"
 #include "support/door_process.h"
 
 namespace {
@@ -56,8 +57,8 @@ int stopGroup(pid_t pid) {
 }  // namespace
 
 BinkdNode::BinkdNode(std::string dir, const std::string& address, const std::string& name, int port,
-                     const std::vector<BinkdLink>& links)
-    : dir_(std::move(dir)), config_(dir_ + "/binkd.cfg"), port_(port) {
+                     const std::vector<BinkdLink>& links, BinkdPlace place)
+    : dir_(std::move(dir)), config_(dir_ + "/binkd.cfg"), port_(port), place_(std::move(place)) {
   for (const char* sub : {"/in-nonsecure", "/in-partial"}) std::filesystem::create_directories(dir_ + sub);
   std::ofstream cfg(config_);
   cfg << "domain fidonet " << dir_ << "/out 2\n"
@@ -69,18 +70,22 @@ BinkdNode::BinkdNode(std::string dir, const std::string& address, const std::str
       << "inbound " << dir_ << "/in\n"
       << "inbound-nonsecure " << dir_ << "/in-nonsecure\n"
       << "temp-inbound " << dir_ << "/in-partial\n"
-      << "listen 127.0.0.1\n"
+      << "listen " << place_.host << "\n"
       << "iport " << port << "\n"
       << "pid-file " << dir_ << "/binkd.pid\n"
       << "log " << dir_ << "/binkd.log\n"
       << "loglevel 4\n"
       << "conlog 0\n";
+  for (const std::string& line : place_.extraConfig) cfg << line << "\n";
   for (const BinkdLink& link : links)
-    cfg << "node " << link.address << "@fidonet 127.0.0.1:" << link.port << " " << link.password << "\n";
+    cfg << "node " << link.address << "@fidonet " << link.host << ":" << link.port << " " << link.password << "\n";
 }
 
-BinkdNode::~BinkdNode() {
+BinkdNode::~BinkdNode() { stopServer(); }
+
+void BinkdNode::stopServer() {
   if (server_ > 0) stopGroup(server_);
+  server_ = -1;
 }
 
 std::string BinkdNode::program() { return PARROTONE_BINKD; }
@@ -92,6 +97,7 @@ pid_t BinkdNode::start(const std::vector<std::string>& args) const {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    if (!place_.netns.empty() && !enterNetworkNamespace(place_.netns)) _exit(126);
     redirectStdio(dir_ + "/binkd.out");
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());
@@ -106,7 +112,7 @@ pid_t BinkdNode::start(const std::vector<std::string>& args) const {
 std::string BinkdNode::startServer() {
   server_ = start({"-s"});
   if (server_ < 0) return "cannot fork";
-  const std::string listening = "listen on 127.0.0.1:" + std::to_string(port_);
+  const std::string listening = "listen on " + place_.host + ":" + std::to_string(port_);
   const int64_t deadline = nowMs() + kListenMs;
   while (textOf(dir_ + "/binkd.log").find(listening) == std::string::npos) {
     if (waitEnd(server_, 0)) {
@@ -120,10 +126,15 @@ std::string BinkdNode::startServer() {
   return {};
 }
 
-std::string BinkdNode::poll(const std::string& address) const {
+std::string BinkdNode::poll(const std::string& address) const { return endPoll(startPoll(address)); }
+
+pid_t BinkdNode::startPoll(const std::string& address) const {
   std::vector<std::string> args{"-p"};
   if (!address.empty()) args.insert(args.end(), {"-P", address});
-  const pid_t pid = start(args);
+  return start(args);
+}
+
+std::string BinkdNode::endPoll(pid_t pid) const {
   if (pid < 0) return "cannot fork";
   const bool ended = waitEnd(pid, kPollMs);
   const int status = stopGroup(pid);

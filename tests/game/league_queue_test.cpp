@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -61,4 +63,22 @@ TEST(LeagueQueue, AQueueThatCannotBeWrittenIsLoggedAndTheGameGoesOn) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.readFile("door.log").find("league: the score was not queued"), std::string::npos) << r.readFile("door.log");
   EXPECT_EQ(readScoreFile(r.readFile("SCORES.DAT"))[0], (ScoreLine{9, "J\x94RG `4OWL"}));
+}
+
+TEST(LeagueQueue, TheQueueWriterRemovesTemporariesThatKilledRunsLeft) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string left = "LEAGUE.QUE." + std::to_string(dead) + ".tmp";
+  const std::string others[] = {"LEAGUE.DAT.1.tmp",  // process 1 runs, and began before the file
+                                "SCORES.DAT." + std::to_string(dead) + ".tmp"};  // not the league's
+  ScenarioResult r = runScenario(recordGame(9, {{"LEAGUE.CFG", "league = x\n"}, {left, "entry 0 2026"},
+                                                {others[0], "{"}, {others[1], ""}}));
+  EXPECT_FALSE(r.fileExists(left));
+  for (const std::string& other : others) EXPECT_TRUE(r.fileExists(other)) << other;
+  EXPECT_NE(r.readFile("door.log").find(left + ", left by a run that did not finish: its writer, process " +
+                                        std::to_string(dead) + ", is gone"),
+            std::string::npos)
+      << r.readFile("door.log");
+  EXPECT_EQ(r.readFile("LEAGUE.QUE"), "entry 0 2026-03-07 9 " + kQueuedName + "\n");
 }

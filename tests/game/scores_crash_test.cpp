@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,10 +99,14 @@ struct TracedRun {
   int exitCode = -1;
 };
 
+using SystemCallEntry = std::function<void(pid_t, const __ptrace_syscall_info&)>;
+
 // The node under ptrace: stopped at the entry of its killAt-th system call
 // (counted from the start of its game's end) and killed there, before the
-// call runs; killAt 0 lets it finish and counts its calls.
-TracedRun runTracedNode(const std::string& dir, const std::string& player, int16_t points, int killAt) {
+// call runs; killAt 0 lets it finish and counts its calls. onEntry sees
+// each call as it enters.
+TracedRun runTracedNode(const std::string& dir, const std::string& player, int16_t points, int killAt,
+                        const SystemCallEntry& onEntry = {}) {
   TracedRun run;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -128,6 +133,7 @@ TracedRun runTracedNode(const std::string& dir, const std::string& player, int16
     __ptrace_syscall_info info{};
     ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
     if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    if (onEntry) onEntry(pid, info);
     if (++run.systemCalls == killAt) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -379,6 +385,88 @@ TEST(ScoresCrash, NodesStartingTogetherWithoutATableAllLoadIt) {
     EXPECT_EQ(readScoreFile(dir.table().value_or("")), expected) << "round " << round;
   }
   EXPECT_EQ(failed, 0) << "nodes that did not end with exit code 0";
+}
+
+// What a traced node did to SCORES.DAT and its temporaries, call by call:
+// "write NAME", "fsync NAME", "rename FROM TO", "link FROM TO" (base
+// names) and "fsync-dir PATH" for a directory's descriptor.
+class ScoreFileCalls {
+ public:
+  void operator()(pid_t pid, const __ptrace_syscall_info& info) {
+    const auto& a = info.entry.args;
+    switch (info.entry.nr) {
+      case SYS_write: case SYS_pwrite64: case SYS_writev:
+        note("write " + baseName(descriptorPath(pid, a[0])));
+        break;
+      case SYS_fsync: case SYS_fdatasync: {
+        const std::string path = descriptorPath(pid, a[0]);
+        note(fs::is_directory(path) ? "fsync-dir " + path : "fsync " + baseName(path));
+        break;
+      }
+      case SYS_rename: note("rename " + names(pid, a[0], a[1])); break;
+      case SYS_renameat: case SYS_renameat2: note("rename " + names(pid, a[1], a[3])); break;
+      case SYS_link: note("link " + names(pid, a[0], a[1])); break;
+      case SYS_linkat: note("link " + names(pid, a[1], a[3])); break;
+    }
+  }
+  std::vector<std::string> calls;
+
+ private:
+  static std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+  static std::string descriptorPath(pid_t pid, uint64_t fd) {
+    std::error_code ignored;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ignored).string();
+  }
+  static std::string tracedString(pid_t pid, uint64_t address) {
+    std::ifstream memory("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+    memory.seekg(static_cast<std::streamoff>(address));
+    std::string text;
+    std::getline(memory, text, '\0');
+    return text;
+  }
+  static std::string names(pid_t pid, uint64_t from, uint64_t to) {
+    return baseName(tracedString(pid, from)) + " " + baseName(tracedString(pid, to));
+  }
+  void note(const std::string& call) {
+    if (call.find("SCORES.DAT") != std::string::npos || call.rfind("fsync-dir ", 0) == 0) calls.push_back(call);
+  }
+};
+
+// Each time a temporary takes SCORES.DAT's name, its bytes were synced
+// after its last write and before the rename (or link), and the directory
+// is synced after it, so that a power cut leaves one table or the other.
+TEST(ScoresCrash, TheTemporaryIsSyncedBeforeItTakesTheNameAndTheDirectoryAfter) {
+  const std::vector<CrashCase> cases = {
+      {"a table replaced", scoreFile(tableOf({{30, "ALICE"}, {20, "BOB"}})), 25},
+      {"the first table, created and then replaced", std::nullopt, 3},
+  };
+  for (const CrashCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScoreDir dir;
+    dir.setTable(c.before);
+    ScoreFileCalls trace;
+    ASSERT_EQ(runTracedNode(dir.path(), "night owl", c.points, 0, std::ref(trace)).exitCode, 0);
+    const std::vector<std::string>& calls = trace.calls;
+    std::string shown;
+    for (const std::string& call : calls) shown += "  " + call + "\n";
+    const std::string syncDirectory = "fsync-dir " + fs::canonical(dir.path()).string();
+    int namings = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      std::istringstream words(calls[i]);
+      std::string verb, from, to;
+      words >> verb >> from >> to;
+      if ((verb != "rename" && verb != "link") || to != "SCORES.DAT") continue;
+      ++namings;
+      const auto before = std::find(calls.rbegin() + static_cast<long>(calls.size() - i), calls.rend(), "fsync " + from);
+      ASSERT_NE(before, calls.rend()) << from << " is not synced before it takes the name:\n" << shown;
+      const auto lastWrite = std::find(calls.rbegin() + static_cast<long>(calls.size() - i), calls.rend(), "write " + from);
+      EXPECT_TRUE(lastWrite == calls.rend() || lastWrite > before) << from << " is written after its sync:\n" << shown;
+      EXPECT_NE(std::find(calls.begin() + static_cast<long>(i) + 1, calls.end(), syncDirectory), calls.end())
+          << "the directory is not synced after " << calls[i] << ":\n" << shown;
+    }
+    EXPECT_EQ(namings, c.before ? 1 : 2) << shown;
+    std::printf("  %s:\n%s", c.what, shown.c_str());
+  }
 }
 
 }  // namespace

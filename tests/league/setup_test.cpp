@@ -70,6 +70,8 @@ TEST_F(LeagueSetup, ALeagueFileWithAFaultNamesItsLine) {
            {good + "colour = red\n", "line 8: unknown key colour"},
            {good + "flavour = hold\n", "line 8: flavour: expected normal or crash"},
            {"hub = 2:250\n", "line 1: hub: expected an FTN address"},
+           {good + "stale-bsy = 12\n", "line 8: stale-bsy: expected a time such as 12h, 90m or 30s"},
+           {good + "stale-bsy = 0h\n", "line 8: stale-bsy: expected a time"},
            {"league = L\n", "the key address is missing"},
            {"league = L\naddress = 2:250/2\nbbs = B\nhub = 2:250/1\noutbound = o\ninbound = i\n", "hub-key is missing"},
            {"hub-key = 12\n", "line 1: hub-key: expected a public key"},

@@ -184,6 +184,10 @@ void logLeagueQueueFailed(int code) {
           std::to_string(code) + ")");
 }
 
+void logLeagueTemporaryRemoved(const std::string& path, const std::string& why) {
+  logLine("league: removed " + path + ", left by a run that did not finish: " + why);
+}
+
 void logEnd(int exitCode, int minutesOnline) {
   std::string line = "end: exit code " + std::to_string(exitCode);
   if (minutesOnline >= 0) line += ", " + std::to_string(minutesOnline) + " min online";

@@ -78,5 +78,7 @@ void logScoreSaved(int score, int place);
 // not be written (the score then stays out of the league).
 void logLeagueScoreQueued(int score);
 void logLeagueQueueFailed(int code);
+// A league file's temporary that a killed run left, removed: why.
+void logLeagueTemporaryRemoved(const std::string& path, const std::string& why);
 // The end: the exit code and the caller's minutes online (-1: no call).
 void logEnd(int exitCode, int minutesOnline);

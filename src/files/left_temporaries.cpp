@@ -1,0 +1,106 @@
+#include "files/left_temporaries.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+// A process's start and a file's time are both kept in whole ticks or
+// seconds: this much earlier still counts as "no later".
+constexpr time_t kClockSlackSeconds = 2;
+
+time_t bootTime() {
+  std::ifstream stat("/proc/stat");
+  std::string key;
+  long long value = 0;
+  while (stat >> key)
+    if (key == "btime" && stat >> value) return static_cast<time_t>(value);
+  return 0;
+}
+
+// When the process began, or 0 when that cannot be read.
+time_t processStart(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  // The command's name is in parentheses and may hold spaces: fields are
+  // counted after its closing one. starttime is field 22; state is 3.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int number = 3; number <= 22 && fields >> field; ++number)
+    if (number == 22) {
+      const time_t boot = bootTime();
+      const long ticks = sysconf(_SC_CLK_TCK);
+      if (boot == 0 || ticks <= 0) return 0;
+      return boot + static_cast<time_t>(std::strtoull(field.c_str(), nullptr, 10) / static_cast<unsigned long long>(ticks));
+    }
+  return 0;
+}
+
+// "LEAGUE.DAT.123.tmp" into "LEAGUE.DAT" and 123; false for other names.
+bool splitTemporaryName(const std::string& name, std::string& base, pid_t& pid) {
+  const std::string tail = ".tmp";
+  if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+  const std::string stem = name.substr(0, name.size() - tail.size());
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == stem.size() || stem.size() - dot > 11) return false;
+  for (size_t i = dot + 1; i < stem.size(); ++i)
+    if (stem[i] < '0' || stem[i] > '9') return false;
+  const long long number = std::strtoll(stem.c_str() + dot + 1, nullptr, 10);
+  if (number <= 0 || number > 0x7FFFFFFF) return false;
+  base = stem.substr(0, dot);
+  pid = static_cast<pid_t>(number);
+  return true;
+}
+
+}  // namespace
+
+std::string durationText(int64_t seconds) {
+  for (const auto& [size, unit] : {std::pair<int64_t, const char*>{86400, "day"}, {3600, "hour"}, {60, "minute"}, {1, "second"}})
+    if (seconds % size == 0) return std::to_string(seconds / size) + " " + unit + (seconds == size ? "" : "s");
+  return {};
+}
+
+bool writerMayLive(pid_t pid, time_t when) {
+  if (pid <= 0) return false;
+  if (kill(pid, 0) != 0 && errno == ESRCH) return false;
+  const time_t start = processStart(pid);
+  return start == 0 || start <= when + kClockSlackSeconds;
+}
+
+std::vector<RemovedTemporary> removeLeftTemporaries(const std::string& dir,
+                                                    const std::function<bool(const std::string&)>& ours,
+                                                    int64_t maxAgeSeconds) {
+  std::vector<RemovedTemporary> removed;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return removed;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(listing)) {
+    std::string base;
+    pid_t pid = 0;
+    if (!splitTemporaryName(entry->d_name, base, pid) || !ours(base)) continue;
+    const std::string path = dir + "/" + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string why;
+    if (!writerMayLive(pid, st.st_mtime))
+      why = "its writer, process " + std::to_string(pid) + ", is gone";
+    else if (now - st.st_mtime > maxAgeSeconds)
+      why = "it is older than " + durationText(maxAgeSeconds);
+    if (!why.empty() && unlink(path.c_str()) == 0) removed.push_back({path, why});
+  }
+  closedir(listing);
+  return removed;
+}
