@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/program_version.h"
+#include "gamehost/accept_backoff.h"
 #include "gamehost/game_host.h"
 #include "gamehost/host_log.h"
 #include "gamehost/host_settings.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   }
   std::string error = line.outcome == CommandLine::Outcome::Error ? line.error : completeHostSettings(settings);
   if (error.empty()) error = openHostLog(settings.logPath);
+  // Before the web listener starts: its library sizes its tables by the limit.
+  if (const std::string why = raiseDescriptorLimit(); error.empty() && !why.empty()) hostLog(why);
   const int listener = error.empty() ? listenForCallers(settings, error) : -1;
   WebListener web;
   if (error.empty() && settings.web.enabled()) startWeb(settings, web, error);

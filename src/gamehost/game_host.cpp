@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "base/monotonic_clock.h"
+#include "gamehost/accept_backoff.h"
 #include "gamehost/caller_name.h"
 #include "gamehost/door_launch.h"
 #include "gamehost/host_log.h"
@@ -242,11 +243,15 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
   table.at(node) = state;
 }
 
-void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
+void takeCall(const HostSettings& settings, int listener, NodeTable& table, AcceptBackoff& backoff) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   int socket = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
-  if (socket < 0) return;
+  if (socket < 0) {
+    if (std::string line = backoff.failed(errno, monotonicMs()); !line.empty()) hostLog(line);
+    return;
+  }
+  backoff.accepted();
   NodeCallState state;
   std::string port;
   state.address = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
@@ -377,11 +382,15 @@ int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
   void* flags = mmap(nullptr, static_cast<size_t>(settings.nodes) + 1, PROT_READ | PROT_WRITE,
                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (flags != MAP_FAILED) doorStarted = static_cast<volatile uint8_t*>(flags);
+  AcceptBackoff backoff("telnet");
   while (!stopSignal) {
-    const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, -1);
+    const int64_t now = monotonicMs();
+    const Ready ready = waitForEvent(backoff.watchedFd(listener, now), web ? web->readyFd() : -1, backoff.waitMs(now));
+    const int busy = table.busyNodes();
     reapEnded(table);
+    if (table.busyNodes() < busy) backoff.resume();  // their sockets are closed
     if (stopSignal) break;
-    if (ready.telnet) takeCall(settings, listener, table);
+    if (ready.telnet) takeCall(settings, listener, table, backoff);
     if (ready.web) takeWebCallers(settings, *web, table);
   }
   close(listener);

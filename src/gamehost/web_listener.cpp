@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/monotonic_clock.h"
+#include "gamehost/accept_backoff.h"
 #include "gamehost/web_origin.h"
 
 namespace {
@@ -84,6 +86,7 @@ struct WebListener::Impl {
   std::atomic<bool> listenerClosing{false};
   lws* listening = nullptr;     // the listener's connection, until it closes
   std::atomic<int> liveCalls{0};  // WebCalls not yet deleted
+  AcceptBackoff backoff{"web"};
 
   std::mutex mutex;  // guards what waits for the host, and the ready pipe
   std::vector<Caller> callers;
@@ -137,7 +140,13 @@ struct WebListener::Impl {
   // end handed to the host.
   bool openCall(lws* wsi, WebCall*& slot) {
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+      const std::string why = std::strerror(errno);
+      std::string address, peer;
+      peerOf(wsi, address, peer);
+      log("web connection from " + peer + " closed: no socket pair for its door: " + why);
+      return false;
+    }
     makeNonBlocking(pair[0]);
     auto* call = new WebCall;
     call->browser = wsi;
@@ -308,15 +317,38 @@ struct WebListener::Impl {
     }
   }
 
-  // The listening socket: each connection becomes an HTTP connection of
-  // the vhost, which serves the page or upgrades to /ws.
+  // Each connection becomes an HTTP connection of the vhost, which serves
+  // the page or upgrades to /ws. Out of descriptors or memory, the
+  // listening socket is not watched until the back-off's timer.
+  void acceptCaller(lws* wsi) {
+    const int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket >= 0) {
+      backoff.accepted();
+      lws_adopt_socket_vhost(vhost, socket);
+      return;
+    }
+    const int64_t now = monotonicMs();
+    if (std::string line = backoff.failed(errno, now); !line.empty()) log(line);
+    if (!backoff.paused(now)) return;
+    lws_rx_flow_control(wsi, 0);
+    lws_set_timer_usecs(wsi, lws_usec_t{AcceptBackoff::kPauseMs} * 1000);
+  }
+
   static int onListen(lws* wsi, lws_callback_reasons reason, void*, void*, size_t) {
     Impl& impl = of(wsi);
-    if (reason == LWS_CALLBACK_RAW_CLOSE_FILE && wsi == impl.listening) impl.listening = nullptr;
-    if (reason != LWS_CALLBACK_RAW_RX_FILE) return 0;
-    const int socket = accept4(impl.listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (socket >= 0) lws_adopt_socket_vhost(impl.vhost, socket);
-    return 0;
+    switch (reason) {
+      case LWS_CALLBACK_RAW_RX_FILE:
+        impl.acceptCaller(wsi);
+        return 0;
+      case LWS_CALLBACK_TIMER:
+        lws_rx_flow_control(wsi, 1);
+        return 0;
+      case LWS_CALLBACK_RAW_CLOSE_FILE:
+        if (wsi == impl.listening) impl.listening = nullptr;
+        return 0;
+      default:
+        return 0;
+    }
   }
 
   bool create(std::string& error) {

@@ -3,20 +3,28 @@ of its own, for the web tests."""
 
 import os
 import re
+import resource
 import subprocess
 import tempfile
 import time
 
 
+def limit_descriptors(limit):
+    """In the host's process before it starts: soft and hard limit, so the
+    host cannot raise it."""
+    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+
+
 class GameHost:
-    def __init__(self, host_binary, door_binary, nodes=1, extra=()):
+    def __init__(self, host_binary, door_binary, nodes=1, extra=(), descriptor_limit=None):
         self.dir = tempfile.TemporaryDirectory(prefix="parrotone-web-")
         self.log_path = os.path.join(self.dir.name, "host.log")
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(
             [host_binary, "--listen=127.0.0.1:0", "--web=127.0.0.1:0", f"--nodes={nodes}",
              f"--door={door_binary}", f"--dir={self.dir.name}", *extra],
-            stdout=subprocess.DEVNULL, stderr=self.log)
+            stdout=subprocess.DEVNULL, stderr=self.log,
+            preexec_fn=descriptor_limit and (lambda: limit_descriptors(descriptor_limit)))
         found = self.wait_for_log(r"web page on (http://127\.0\.0\.1:(\d+)/)")
         if not found:
             self.stop()
