@@ -9,7 +9,9 @@ packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev li
           scdoc mandoc nlohmann-json3-dev libsodium-dev dpkg-dev
           binkd                                                          # the league's mailer test
           libwebsockets-dev                                              # the game host's web page and WebSocket
-          chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
+          console-data python3-fonttools                                 # the web page's VGA font, made from the console's
+          chromium chromium-driver python3-selenium python3-websockets   # the web page's tests
+          python3-pil)                                                   # (their screenshots)
 # npm fetches the page's terminal (xterm.js) at build time; a Node.js that
 # brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)
@@ -22,8 +24,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get install -y "${missing[@]}" >/dev/null 2>&1 || {
+  # console-data asks about the keymap; unasked, it leaves the keymap alone.
+  install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}")
+  "${install[@]}" >/dev/null 2>&1 || {
     $sudo apt-get update >/dev/null
-    $sudo apt-get install -y "${missing[@]}" >/dev/null
+    "${install[@]}" >/dev/null
   }
 fi
