@@ -50,7 +50,7 @@ class WebCallerTest(unittest.TestCase):
     def test_serves_the_page_and_its_terminal_only(self):
         page = urllib.request.urlopen(self.host.url).read().decode()
         self.assertIn('<script src="terminal.js">', page)
-        for name in ["xterm.js", "xterm.css", "addon-canvas.js", "cp437.js", "terminal.js"]:
+        for name in ["xterm.js", "xterm.css", "addon-canvas.js", "cp437.js", "terminal.js", "vga-8x16.ttf"]:
             with self.subTest(name=name):
                 self.assertEqual(urllib.request.urlopen(self.host.url + name).status, 200)
         for path in ["nothere.html", "%2e%2e/%2e%2e/etc/passwd"]:
