@@ -37,13 +37,26 @@ struct WebCall {
   lws* browser = nullptr;
   lws* door = nullptr;
   int doorFd = -1;
+  std::string peer;  // as the log writes it
   std::string toBrowser;
   std::string toDoor;
   size_t messageBytes = 0;
   bool tooLarge = false;
   bool doorGone = false;
   bool doorPaused = false;
+  bool browserClosing = false;  // the browser sent its close first
 };
+
+// The close status a WebSocket library sets when it drops a call for a
+// protocol violation, in words.
+const char* closeStatusName(int status) {
+  switch (status) {
+    case LWS_CLOSE_STATUS_PROTOCOL_ERR: return "protocol error";
+    case LWS_CLOSE_STATUS_INVALID_PAYLOAD: return "invalid payload";
+    case LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE: return "message too big";
+    default: return "closed";
+  }
+}
 
 std::string header(lws* wsi, lws_token_indexes token) {
   const int length = lws_hdr_total_length(wsi, token);
@@ -159,6 +172,7 @@ struct WebListener::Impl {
     ++liveCalls;
     Caller caller{pair[1], {}, {}};
     peerOf(wsi, caller.address, caller.peer);
+    call->peer = caller.peer;
     handToHost(std::move(caller));
     return true;
   }
@@ -180,7 +194,9 @@ struct WebListener::Impl {
 
   int browserWritable(lws* wsi, WebCall& call) {
     if (call.tooLarge) {
-      lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
+      static const char kTooBig[] = "frame over the limit";
+      lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
+                       reinterpret_cast<unsigned char*>(const_cast<char*>(kTooBig)), sizeof kTooBig - 1);
       return -1;
     }
     if (!call.toBrowser.empty()) {
@@ -205,6 +221,24 @@ struct WebListener::Impl {
       return -1;
     }
     return 0;
+  }
+
+  // A call that the library closed for a protocol violation (or this side
+  // for an oversized message) is logged with the close status it was sent.
+  void logViolation(lws* wsi, const WebCall& call) {
+    if (call.browserClosing || call.doorGone) return;
+    const int length = lws_get_close_length(wsi);
+    const unsigned char* payload = lws_get_close_payload(wsi);
+    if (length < 2 || !payload) return;
+    const int status = payload[0] << 8 | payload[1];
+    const std::string reason(reinterpret_cast<const char*>(payload) + 2, static_cast<size_t>(length - 2));
+    std::string line = "web connection from " + call.peer + " closed with status " + std::to_string(status) + " (" +
+                       closeStatusName(status);
+    if (call.tooLarge)
+      line += ": a message over " + std::to_string(kMaxMessageBytes) + " bytes";
+    else if (!reason.empty())
+      line += ": " + printableHeader(reason);
+    log(line + ")");
   }
 
   void browserClosed(WebCall* call) {
@@ -282,7 +316,11 @@ struct WebListener::Impl {
         return call ? impl.fromBrowser(wsi, *call, static_cast<const char*>(in), length) : -1;
       case LWS_CALLBACK_SERVER_WRITEABLE:
         return call ? impl.browserWritable(wsi, *call) : -1;
+      case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        if (call) call->browserClosing = true;
+        return 0;
       case LWS_CALLBACK_CLOSED:
+        if (call) impl.logViolation(wsi, *call);
         impl.browserClosed(call);
         if (slot) *slot = nullptr;
         return 0;
@@ -339,6 +377,7 @@ struct WebListener::Impl {
     info.mounts = &mount;
     info.user = this;
     info.timeout_secs = kRequestTimeoutSecs;
+    info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;  // a text frame that is not UTF-8 closes with 1007
     context = lws_create_context(&info);
     vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
     lws_sock_file_fd_type fd;
