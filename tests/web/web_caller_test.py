@@ -64,6 +64,28 @@ class WebCallerTest(unittest.TestCase):
                     urllib.request.urlopen(self.host.url + path)
                 self.assertEqual(refused.exception.code, 404)
 
+    def test_request_headers_over_the_limit_get_431(self):
+        def status_of(header_bytes):
+            with socket.create_connection(("127.0.0.1", self.host.port), timeout=WAIT_SECONDS) as s:
+                request = (f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{self.host.port}\r\n"
+                           f"X-Filler: {'a' * header_bytes}\r\nConnection: close\r\n\r\n").encode()
+                half = len(request) // 2  # the end of the headers comes in a later read
+                s.sendall(request[:half])
+                time.sleep(0.1)
+                s.sendall(request[half:])
+                answer = b""
+                while b"\r\n" not in answer:
+                    data = s.recv(4096)
+                    if not data:
+                        return None  # closed with no answer
+                    answer += data
+                return int(answer.split()[1])
+        for header_bytes, status in [(6000, 200), (9000, 431), (100000, 431)]:
+            with self.subTest(header_bytes=header_bytes):
+                self.assertEqual(status_of(header_bytes), status)
+        self.assertTrue(self.host.wait_for_log(
+            r"web connection from 127\.0\.0\.1:\d+ refused: request headers over 8192 bytes \(HTTP 431\)"))
+
     def test_refuses_an_upgrade_from_another_page(self):
         async def call(origin):
             async with websockets.connect(self.host.ws_url, origin=origin):
