@@ -12,7 +12,8 @@ set -euo pipefail
 # signatures, libwebsockets for the game host's web page, and scdoc for the
 # manual pages.
 build_packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev nlohmann-json3-dev libsodium-dev
-                libwebsockets-dev scdoc)
+                libwebsockets-dev scdoc
+                console-data python3-fonttools)  # the web page's VGA font, made from the console's
 # npm fetches the web page's terminal (xterm.js) at build time; a Node.js
 # that brings its own npm is kept.
 command -v npm >/dev/null || build_packages+=(npm)
@@ -25,7 +26,7 @@ test_packages=(libgtest-dev libvterm-dev                   # the test framework 
                systemd                                     # systemd-analyze, for the game host's unit
                binkd                                       # the league's mailer test
                iproute2 nftables procps                    # the league's faulty-network test: ip netns, tc, nft, sysctl
-               chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
+               chromium chromium-driver python3-selenium python3-websockets python3-pil)  # the web page's tests
 
 # The README's pictures.
 picture_packages=(ansilove)
@@ -47,8 +48,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get install -y "${missing[@]}" >/dev/null 2>&1 || {
+  # console-data asks about the keymap; unasked, it leaves the keymap alone.
+  install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}")
+  "${install[@]}" >/dev/null 2>&1 || {
     $sudo apt-get update >/dev/null
-    $sudo apt-get install -y "${missing[@]}" >/dev/null
+    "${install[@]}" >/dev/null
   }
 fi

@@ -13,21 +13,54 @@
     background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa',
   };
 
+  // The PC's text screen: 80 x 25 cells of 8 x 16 pixels, each pixel drawn
+  // as a square of whole screen pixels, so box and block characters join.
+  const fontFamily = '"VGA 8x16"';
+  const cellWidth = 8, cellHeight = 16;
   const terminal = new Terminal({
     cols: 80,
     rows: 25,
     scrollback: 0,
     theme: pcColours,
-    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, monospace',
-    fontSize: 16,
+    fontFamily,
+    fontSize: cellHeight,
+    lineHeight: 1,
+    letterSpacing: 0,
     fontWeightBold: 'normal',  // the PC shows bold as the bright colour only
     drawBoldTextInBrightColors: true,
-    customGlyphs: true,        // box drawing and blocks drawn to fill their cells
-    cursorBlink: true,
+    customGlyphs: false,       // the font's own box and block glyphs fill their cells
+    cursorBlink: false,
+    cursorStyle: 'underline',
+    cursorInactiveStyle: 'underline',
   });
-  terminal.open(document.getElementById('terminal'));
-  terminal.loadAddon(new CanvasAddon.CanvasAddon());
-  terminal.focus();
+  const frame = document.getElementById('terminal');
+
+  // The font size (CSS pixels) for the window: the largest that fits beside
+  // the rest of the page and draws each font pixel as a square of whole
+  // screen pixels, or of whole CSS pixels where the screen's pixel ratio
+  // allows no such size.
+  const wholeNumber = (x) => Math.abs(x - Math.round(x)) < 1e-6;
+  const drawsWholePixels = (size, dpr) => size % cellHeight === 0 || wholeNumber(size * dpr / cellHeight);
+  const fitFontSize = () => {
+    const screen = frame.querySelector('.xterm-screen').getBoundingClientRect();
+    const page = document.querySelector('main');
+    const pageStyle = getComputedStyle(page);
+    const besideX = frame.getBoundingClientRect().width - screen.width +
+      parseFloat(pageStyle.paddingLeft) + parseFloat(pageStyle.paddingRight);
+    const besideY = page.getBoundingClientRect().height - screen.height;
+    const dpr = window.devicePixelRatio || 1;
+    const fits = Math.floor(Math.min((window.innerWidth - besideX) / (80 * cellWidth),
+                                     (window.innerHeight - besideY) / (25 * cellHeight)) * cellHeight);
+    let size = cellHeight;
+    for (let candidate = fits; candidate >= 1; --candidate) {
+      if (drawsWholePixels(candidate, dpr)) {
+        size = candidate;
+        break;
+      }
+    }
+    if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
+    window.parrotone.scale = size * dpr / cellHeight;  // screen pixels per font pixel
+  };
 
   const status = document.getElementById('status');
   const show = (text) => { status.textContent = text; };
@@ -59,7 +92,6 @@
     if (event.data instanceof ArrayBuffer) terminal.write(homeOnClear(CP437.decode(new Uint8Array(event.data))));
   });
   socket.addEventListener('close', (event) => {
-    terminal.options.cursorBlink = false;
     const why = event.reason ? ' (' + event.reason + ')' : '';
     show('The connection has closed' + why + '. Reload the page to call again.');
     window.parrotone.closed = true;
@@ -72,6 +104,18 @@
     if (bytes.length > 0) socket.send(bytes);
   });
 
-  // For the page's own tests: the terminal and the state of the call.
-  window.parrotone = { terminal, closed: false };
+  // For the page's own tests: the terminal, its scale and the state of the
+  // call.
+  window.parrotone = { terminal, scale: 1, closed: false };
+
+  // The terminal measures its cells from the font when it opens and when its
+  // size changes, so it opens once the font is here.
+  const open = () => {
+    terminal.open(frame);
+    terminal.loadAddon(new CanvasAddon.CanvasAddon());
+    fitFontSize();
+    window.addEventListener('resize', fitFontSize);
+    terminal.focus();
+  };
+  document.fonts.load(`${cellHeight}px ${fontFamily}`).then(open, open);
 })();

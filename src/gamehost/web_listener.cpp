@@ -28,10 +28,24 @@ constexpr size_t kFrameBytes = 4096;
 constexpr size_t kMaxWaitingForBrowser = 64 * 1024;
 // A connection has this long to send its request and finish the upgrade.
 constexpr unsigned kRequestTimeoutSecs = 10;
+// A request whose headers run past this many bytes is answered with 431.
+constexpr size_t kMaxRequestBytes = 8 * 1024;
+// After a 431, what the client still sends is read (and dropped) this long,
+// so that closing does not reset the connection before it reads the answer.
+constexpr unsigned kLingerSecs = 2;
 
 constexpr const char* kCallProtocol = "parrotone";
 constexpr const char* kDoorProtocol = "parrotone-door";
 constexpr const char* kListenProtocol = "parrotone-listen";
+constexpr const char* kRequestProtocol = "parrotone-request";
+
+// A connection's first request as it arrives, before the library parses
+// it: only its size is checked here.
+struct PendingRequest {
+  int fd = -1;
+  std::string bytes;
+  bool refused = false;
+};
 
 // One web caller: its WebSocket and the host's end of its door's socket
 // pair. Each lives until both connections have closed.
@@ -39,13 +53,26 @@ struct WebCall {
   lws* browser = nullptr;
   lws* door = nullptr;
   int doorFd = -1;
+  std::string peer;  // as the log writes it
   std::string toBrowser;
   std::string toDoor;
   size_t messageBytes = 0;
   bool tooLarge = false;
   bool doorGone = false;
   bool doorPaused = false;
+  bool browserClosing = false;  // the browser sent its close first
 };
+
+// The close status a WebSocket library sets when it drops a call for a
+// protocol violation, in words.
+const char* closeStatusName(int status) {
+  switch (status) {
+    case LWS_CLOSE_STATUS_PROTOCOL_ERR: return "protocol error";
+    case LWS_CLOSE_STATUS_INVALID_PAYLOAD: return "invalid payload";
+    case LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE: return "message too big";
+    default: return "closed";
+  }
+}
 
 std::string header(lws* wsi, lws_token_indexes token) {
   const int length = lws_hdr_total_length(wsi, token);
@@ -80,7 +107,7 @@ struct WebListener::Impl {
   lws_context* context = nullptr;
   lws_vhost* vhost = nullptr;
   lws_http_mount mount{};
-  lws_protocols protocols[4]{};
+  lws_protocols protocols[5]{};
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::atomic<bool> listenerClosing{false};
@@ -168,6 +195,7 @@ struct WebListener::Impl {
     ++liveCalls;
     Caller caller{pair[1], {}, {}};
     peerOf(wsi, caller.address, caller.peer);
+    call->peer = caller.peer;
     handToHost(std::move(caller));
     return true;
   }
@@ -189,7 +217,9 @@ struct WebListener::Impl {
 
   int browserWritable(lws* wsi, WebCall& call) {
     if (call.tooLarge) {
-      lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
+      static const char kTooBig[] = "frame over the limit";
+      lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
+                       reinterpret_cast<unsigned char*>(const_cast<char*>(kTooBig)), sizeof kTooBig - 1);
       return -1;
     }
     if (!call.toBrowser.empty()) {
@@ -214,6 +244,24 @@ struct WebListener::Impl {
       return -1;
     }
     return 0;
+  }
+
+  // A call that the library closed for a protocol violation (or this side
+  // for an oversized message) is logged with the close status it was sent.
+  void logViolation(lws* wsi, const WebCall& call) {
+    if (call.browserClosing || call.doorGone) return;
+    const int length = lws_get_close_length(wsi);
+    const unsigned char* payload = lws_get_close_payload(wsi);
+    if (length < 2 || !payload) return;
+    const int status = payload[0] << 8 | payload[1];
+    const std::string reason(reinterpret_cast<const char*>(payload) + 2, static_cast<size_t>(length - 2));
+    std::string line = "web connection from " + call.peer + " closed with status " + std::to_string(status) + " (" +
+                       closeStatusName(status);
+    if (call.tooLarge)
+      line += ": a message over " + std::to_string(kMaxMessageBytes) + " bytes";
+    else if (!reason.empty())
+      line += ": " + printableHeader(reason);
+    log(line + ")");
   }
 
   void browserClosed(WebCall* call) {
@@ -291,7 +339,11 @@ struct WebListener::Impl {
         return call ? impl.fromBrowser(wsi, *call, static_cast<const char*>(in), length) : -1;
       case LWS_CALLBACK_SERVER_WRITEABLE:
         return call ? impl.browserWritable(wsi, *call) : -1;
+      case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        if (call) call->browserClosing = true;
+        return 0;
       case LWS_CALLBACK_CLOSED:
+        if (call) impl.logViolation(wsi, *call);
         impl.browserClosed(call);
         if (slot) *slot = nullptr;
         return 0;
@@ -317,6 +369,83 @@ struct WebListener::Impl {
     }
   }
 
+  // --- the request, until its headers are whole ---------------------------
+
+  // A new connection is read here until the headers of its first request
+  // are whole, then handed to the library with what was read; the
+  // library's own limit closes a larger request with no answer.
+  void readRequest(int socket) {
+    makeNonBlocking(socket);
+    auto* request = new PendingRequest;
+    request->fd = socket;
+    lws_adopt_desc_t adopt{};
+    adopt.vh = vhost;
+    adopt.type = LWS_ADOPT_RAW_FILE_DESC;
+    adopt.fd.filefd = socket;
+    adopt.vh_prot_name = kRequestProtocol;
+    adopt.opaque = request;
+    lws* wsi = lws_adopt_descriptor_vhost_via_info(&adopt);
+    if (!wsi) {
+      delete request;
+      close(socket);
+      return;
+    }
+    lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(kRequestTimeoutSecs));
+  }
+
+  int requestReadable(lws* wsi, PendingRequest& request) {
+    char bytes[2048];
+    const size_t room = request.refused ? sizeof bytes : kMaxRequestBytes + 1 - request.bytes.size();
+    const ssize_t n = read(request.fd, bytes, std::min(sizeof bytes, room));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    if (n <= 0) return -1;
+    if (request.refused) return 0;
+    const size_t searchFrom = request.bytes.size() < 3 ? 0 : request.bytes.size() - 3;
+    request.bytes.append(bytes, static_cast<size_t>(n));
+    if (request.bytes.find("\r\n\r\n", searchFrom) != std::string::npos) {
+      handToLibrary(request);
+      return -1;  // closes this descriptor; the library has its copy
+    }
+    if (request.bytes.size() > kMaxRequestBytes) refuseRequest(wsi, request);
+    return 0;
+  }
+
+  void handToLibrary(const PendingRequest& request) {
+    const int socket = fcntl(request.fd, F_DUPFD_CLOEXEC, 0);
+    if (socket >= 0) lws_adopt_socket_vhost_readbuf(vhost, socket, request.bytes.data(), request.bytes.size());
+  }
+
+  void refuseRequest(lws* wsi, PendingRequest& request) {
+    static const char kTooLarge[] =
+        "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain\r\n"
+        "Content-Length: 37\r\nConnection: close\r\n\r\nThe request's headers are too large.\n";
+    if (send(request.fd, kTooLarge, sizeof kTooLarge - 1, MSG_NOSIGNAL) < 0) {
+    }  // the client is gone; it is logged all the same
+    shutdown(request.fd, SHUT_WR);
+    request.refused = true;
+    request.bytes.clear();
+    lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(kLingerSecs));
+    std::string address, peer;
+    peerOf(wsi, address, peer);
+    log("web connection from " + peer + " refused: request headers over " + std::to_string(kMaxRequestBytes) +
+        " bytes (HTTP 431)");
+  }
+
+  static int onRequest(lws* wsi, lws_callback_reasons reason, void*, void*, size_t) {
+    Impl& impl = of(wsi);
+    auto* request = static_cast<PendingRequest*>(lws_get_opaque_user_data(wsi));
+    switch (reason) {
+      case LWS_CALLBACK_RAW_RX_FILE:
+        return request ? impl.requestReadable(wsi, *request) : -1;
+      case LWS_CALLBACK_RAW_CLOSE_FILE:
+        delete request;
+        lws_set_opaque_user_data(wsi, nullptr);
+        return 0;
+      default:
+        return 0;
+    }
+  }
+
   // Each connection becomes an HTTP connection of the vhost, which serves
   // the page or upgrades to /ws. Out of descriptors or memory, the
   // listening socket is not watched until the back-off's timer.
@@ -324,7 +453,7 @@ struct WebListener::Impl {
     const int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket >= 0) {
       backoff.accepted();
-      lws_adopt_socket_vhost(vhost, socket);
+      readRequest(socket);
       return;
     }
     const int64_t now = monotonicMs();
@@ -360,6 +489,7 @@ struct WebListener::Impl {
     protocols[0] = {kCallProtocol, onCall, sizeof(WebCall*), kMaxMessageBytes, 0, nullptr, 0};
     protocols[1] = {kDoorProtocol, onDoor, 0, 0, 0, nullptr, 0};
     protocols[2] = {kListenProtocol, onListen, 0, 0, 0, nullptr, 0};
+    protocols[3] = {kRequestProtocol, onRequest, 0, 0, 0, nullptr, 0};
     mount.mountpoint = "/";
     mount.mountpoint_len = 1;
     mount.origin = settings.pageDir.c_str();
@@ -371,6 +501,8 @@ struct WebListener::Impl {
     info.mounts = &mount;
     info.user = this;
     info.timeout_secs = kRequestTimeoutSecs;
+    info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;  // a text frame that is not UTF-8 closes with 1007
+    info.max_http_header_data = kMaxRequestBytes;
     context = lws_create_context(&info);
     vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
     lws_sock_file_fd_type fd;

@@ -26,6 +26,7 @@ expected=(
   /usr/share/parrotone/examples/local.cfg
   /usr/share/parrotone/examples/systemd/parrotone-host.service
   /usr/share/parrotone/web/index.html /usr/share/parrotone/web/terminal.js /usr/share/parrotone/web/xterm.js
+  /usr/share/parrotone/web/vga-8x16.ttf
 )
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$listing" || say "missing from the package: $path"
