@@ -1,10 +1,12 @@
 #include "base/command_line.h"
 
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
 constexpr size_t kHelpColumn = 34;
+constexpr size_t kHelpWidth = 80;  // columns a help line may fill
 
 const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name) {
   for (const OptionSpec& option : options)
@@ -49,16 +51,37 @@ CommandLine parseCommandLine(int argc, char** argv, const std::vector<OptionSpec
   return result;
 }
 
+namespace {
+
+// The help's words filled into lines that end by column kHelpWidth, each
+// after the first indented to kHelpColumn.
+std::string filledHelp(const std::string& help, size_t firstColumn) {
+  std::string text, word;
+  size_t column = firstColumn;
+  std::istringstream words(help);
+  while (words >> word) {
+    if (column > firstColumn && column + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+    } else if (column > firstColumn) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string optionsHelp(const std::vector<OptionSpec>& options) {
   std::string text;
   for (const OptionSpec& option : options) {
     if (option.help.empty()) continue;
     std::string left = "  " + option.name + (option.form.empty() ? "" : "=" + option.form);
     left += left.size() < kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : " ";
-    std::string help = option.help;
-    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
-      help.insert(at + 1, kHelpColumn, ' ');
-    text += left + help + "\n";
+    text += left + filledHelp(option.help, left.size()) + "\n";
   }
   return text;
 }

@@ -11,7 +11,7 @@
 struct OptionSpec {
   std::string name;  // "--telnet"
   std::string form;  // "auto|on|off": the help shows name=form (name alone when empty)
-  std::string help;  // one or more lines; empty: the option is not listed
+  std::string help;  // its words, filled into lines within 80 columns; empty: not listed
   // Takes the value: empty when taken, else why it is wrong. An entry
   // without one only lists another form of the option before it.
   std::function<std::string(const std::string& value)> take;
@@ -33,7 +33,8 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, bool optionsOnly,
                              const std::string& unknown);
 
-// One entry per listed option: "  NAME=FORM" and its help beside it.
+// One entry per listed option: "  NAME=FORM" and its help beside it, each
+// line within 80 columns.
 std::string optionsHelp(const std::vector<OptionSpec>& options);
 
 // A whole number from low to high written in decimal digits alone.
