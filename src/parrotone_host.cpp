@@ -9,12 +9,16 @@
 
 namespace {
 
-// The web page's listening socket, bound like the telnet one.
-bool startWeb(const HostSettings& settings, WebListener& web, std::string& error) {
+// A listening socket bound like the telnet one, at another address.
+int listenAt(const HostSettings& settings, const std::string& address, const std::string& port, std::string& error) {
   HostSettings at = settings;
-  at.address = settings.web.address;
-  at.port = settings.web.port;
-  const int listener = listenForCallers(at, error);
+  at.address = address;
+  at.port = port;
+  return listenForCallers(at, error);
+}
+
+bool startWeb(const HostSettings& settings, WebListener& web, std::string& error) {
+  const int listener = listenAt(settings, settings.web.address, settings.web.port, error);
   return listener >= 0 && web.start(settings.web, listener, error);
 }
 
@@ -36,9 +40,12 @@ int main(int argc, char** argv) {
   const int listener = error.empty() ? listenForCallers(settings, error) : -1;
   WebListener web;
   if (error.empty() && settings.web.enabled()) startWeb(settings, web, error);
+  const int rlogin = error.empty() && settings.rlogin.enabled()
+                         ? listenAt(settings, settings.rlogin.address, settings.rlogin.port, error)
+                         : -1;
   if (!error.empty()) {
     std::fprintf(stderr, "parrotone-host: %s\n", error.c_str());
     return 2;
   }
-  return serveCallers(settings, listener, settings.web.enabled() ? &web : nullptr);
+  return serveCallers(settings, listener, settings.web.enabled() ? &web : nullptr, rlogin);
 }

@@ -24,7 +24,9 @@
 #include "gamehost/host_log.h"
 #include "gamehost/node_files.h"
 #include "gamehost/node_table.h"
+#include "gamehost/rlogin_caller.h"
 #include "host/lines/caller_charset.h"
+#include "host/lines/terminal_charset.h"
 
 namespace {
 
@@ -70,19 +72,20 @@ void installSignals() {
 struct Ready {
   bool telnet = false;
   bool web = false;
+  bool rlogin = false;
 };
 
 // Waits up to timeoutMs (-1: no limit) for a signal or a caller at one of
 // the listeners (-1: none); says which listeners have callers.
-Ready waitForEvent(int listener, int webReady, int timeoutMs) {
-  pollfd fds[3] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}, {webReady, POLLIN, 0}};
-  if (poll(fds, 3, timeoutMs) <= 0) return {};
+Ready waitForEvent(int listener, int webReady, int rloginListener, int timeoutMs) {
+  pollfd fds[4] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}, {webReady, POLLIN, 0}, {rloginListener, POLLIN, 0}};
+  if (poll(fds, 4, timeoutMs) <= 0) return {};
   if (fds[0].revents & POLLIN) {
     char drain[64];
     while (read(wakeRead, drain, sizeof drain) > 0) {
     }
   }
-  return {(fds[1].revents & POLLIN) != 0, (fds[2].revents & POLLIN) != 0};
+  return {(fds[1].revents & POLLIN) != 0, (fds[2].revents & POLLIN) != 0, (fds[3].revents & POLLIN) != 0};
 }
 
 std::string numericName(const sockaddr* address, socklen_t length, std::string& port) {
@@ -131,15 +134,30 @@ std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
 
 // How a caller reached the host. A web caller's bytes cross the socket as
 // they are, in CP437: the page decodes them.
-enum class CallerKind { Telnet, Web };
+enum class CallerKind { Telnet, Web, Rlogin };
 
-const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" : "telnet"; }
+const char* kindName(CallerKind kind) {
+  switch (kind) {
+    case CallerKind::Web: return "web";
+    case CallerKind::Rlogin: return "rlogin";
+    default: return "telnet";
+  }
+}
 
-// In the call's own process: the greeting, the node's files, the door.
-[[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
+// Who plays, as the greeting or the handshake found out.
+struct Player {
+  std::string name;     // CP437
+  std::string bbsTag;   // the BBS that linked the caller in, or empty
+  CharsetChoice charset;
+};
+
+CharsetChoice explicitCharset(CallerCharset charset) {
+  return {charset, charset == CallerCharset::Utf8 ? "UTF-8 as --charset says" : "CP437 as --charset says"};
+}
+
+Player greetedPlayer(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
   const bool web = kind == CallerKind::Web;
-  const CallerCharset charset = web ? CallerCharset::Cp437 : settings.charset;
-  GreetingSettings greeting{node, settings.nodes, charset};
+  GreetingSettings greeting{node, settings.nodes, web ? CallerCharset::Cp437 : settings.charset};
   greeting.silenceMs = settings.silenceSeconds * 1000;
   greeting.telnet = !web;
   CallerAnswer answer = askCallerName(state.socket, greeting);
@@ -147,8 +165,28 @@ const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" :
     hostLog(nodeLabel(node) + ": " + state.peer + " " + whyNoName(answer.end, greeting));
     _exit(0);
   }
-  NodeSite site{settings.gameDir, settings.bbsName, settings.sysopName};
-  NodeCall call{node, state.socket, answer.name, settings.minutes};
+  if (web) return {answer.name, {}, {CallerCharset::Cp437, "CP437 for the web page"}};
+  return {answer.name, {}, settings.charset == CallerCharset::Auto ? answer.charset : explicitCharset(settings.charset)};
+}
+
+Player rloginPlayer(const HostSettings& settings, const NodeCallState& state, int node) {
+  RloginCaller caller = takeRloginCaller(state.socket, settings.rlogin.keys.get(), settings.silenceSeconds * 1000);
+  if (caller.end != RloginCaller::End::Named) {
+    hostLog(nodeLabel(node) + ": " + state.peer + (caller.tag.empty() ? "" : " [" + caller.tag + "]") + " " + caller.why);
+    _exit(0);
+  }
+  const CharsetChoice charset = settings.charset == CallerCharset::Auto ? charsetForTerminalType(caller.terminalType)
+                                                                        : explicitCharset(settings.charset);
+  return {caller.name, caller.tag, charset};
+}
+
+// In the call's own process: the greeting or handshake, the node's files,
+// the door.
+[[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
+  const Player player =
+      kind == CallerKind::Rlogin ? rloginPlayer(settings, state, node) : greetedPlayer(settings, state, node, kind);
+  NodeSite site{settings.gameDir, player.bbsTag.empty() ? settings.bbsName : player.bbsTag, settings.sysopName};
+  NodeCall call{node, state.socket, player.name, settings.minutes};
   std::string error;
   std::string config = writeNodeFiles(site, call, error);
   if (config.empty()) {
@@ -156,8 +194,12 @@ const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" :
     sendToCaller(state.socket, "\r\nSorry, the game could not be started.\r\n");
     _exit(1);
   }
-  hostLog(nodeLabel(node) + ": " + state.peer + " plays as \"" + inUtf8(answer.name) + "\"");
-  execDoor(DoorCommand{settings.door, settings.gameDir, config, charset, hostLogDescriptor(), !web}, state.socket);
+  hostLog(nodeLabel(node) + ": " + state.peer + " plays as \"" + inUtf8(player.name) + "\"" +
+          (player.bbsTag.empty() ? "" : " for BBS [" + player.bbsTag + "]") + ", " + player.charset.reason);
+  DoorCommand door{settings.door, settings.gameDir, config, player.charset.charset, hostLogDescriptor()};
+  door.telnet = kind == CallerKind::Telnet;
+  door.rlogin = kind == CallerKind::Rlogin;
+  execDoor(door, state.socket);
 }
 
 // Keeps the caller's socket clear of standard input, output and error,
@@ -233,7 +275,7 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
   table.at(node) = state;
 }
 
-void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
+void takeCall(const HostSettings& settings, int listener, NodeTable& table, CallerKind kind) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   int socket = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
@@ -242,7 +284,13 @@ void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
   std::string port;
   state.address = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
   state.peer = withPort(state.address, port);
-  admit(settings, table, socket, state, CallerKind::Telnet);
+  // RLogin carries no password: only the allowed addresses get as far as a node.
+  if (kind == CallerKind::Rlogin && !rloginAllows(settings.rlogin, reinterpret_cast<sockaddr*>(&address))) {
+    hostLog("rlogin connection from " + state.peer + " refused: the address is not in --rlogin-allow");
+    close(socket);
+    return;
+  }
+  admit(settings, table, socket, state, kind);
 }
 
 // The web listener's callers and its log lines, which the host writes.
@@ -298,7 +346,7 @@ void hangUpCalls(NodeTable& table) {
 // Reaps the calls that end until the deadline or until none is left.
 void reapUntil(NodeTable& table, int64_t deadline) {
   for (int64_t left; table.busyNodes() > 0 && (left = deadline - monotonicMs()) > 0;) {
-    waitForEvent(-1, -1, static_cast<int>(left));
+    waitForEvent(-1, -1, -1, static_cast<int>(left));
     reapEnded(table);
   }
 }
@@ -357,20 +405,23 @@ int listenForCallers(const HostSettings& settings, std::string& error) {
   return listener;
 }
 
-int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
+int serveCallers(const HostSettings& settings, int listener, WebListener* web, int rloginListener) {
   installSignals();
   hostLog("listening on " + boundAddress(listener) + " (nodes: " + std::to_string(settings.nodes) +
           ", per address: " + std::to_string(settings.perAddress) + ", game directory: " + settings.gameDir + ")");
   if (web) hostLog("web page on " + web->pageUrl());
+  if (rloginListener >= 0) hostLog("rlogin on " + boundAddress(rloginListener));
   NodeTable table(settings.nodes);
   while (!stopSignal) {
-    const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, -1);
+    const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, rloginListener, -1);
     reapEnded(table);
     if (stopSignal) break;
-    if (ready.telnet) takeCall(settings, listener, table);
+    if (ready.telnet) takeCall(settings, listener, table, CallerKind::Telnet);
     if (ready.web) takeWebCallers(settings, *web, table);
+    if (ready.rlogin) takeCall(settings, rloginListener, table, CallerKind::Rlogin);
   }
   close(listener);
+  if (rloginListener >= 0) close(rloginListener);
   if (web) web->closeListener();
   stopCalls(table);
   if (web) web->stop(kWebFlushMs);

@@ -11,6 +11,7 @@
 // error.
 int listenForCallers(const HostSettings& settings, std::string& error);
 
-// Takes callers, from the web listener too when there is one, until SIGINT
-// or SIGTERM, then hangs up every door; returns the exit code.
-int serveCallers(const HostSettings& settings, int listener, WebListener* web = nullptr);
+// Takes callers, from the web listener and the RLogin listener (-1: none)
+// too when there are ones, until SIGINT or SIGTERM, then hangs up every
+// door; returns the exit code.
+int serveCallers(const HostSettings& settings, int listener, WebListener* web = nullptr, int rloginListener = -1);
