@@ -18,7 +18,9 @@ class TelnetCodec {
     virtual ~Sink() = default;
     virtual void telnetData(uint8_t b) = 0;                    // a byte from the caller
     virtual void telnetSend(const uint8_t* bytes, int n) = 0;  // bytes for the wire
-    // The client's terminal type, once: empty when it will not name one.
+    // The client's terminal type, once: empty when it will not name one
+    // (a refusal of the codec's own question goes unreported by the
+    // library, so the caller also waits a while).
     virtual void telnetTerminalType(std::string_view) {}
   };
 
