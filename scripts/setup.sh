@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev clang libclang-rt-dev
           scdoc mandoc nlohmann-json3-dev libsodium-dev dpkg-dev
           binkd                                                          # the league's mailer test
+          rsh-redone-client                                              # rlogin, an RLogin caller in the tests
           libwebsockets-dev                                              # the game host's web page and WebSocket
           chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
 # npm fetches the page's terminal (xterm.js) at build time; a Node.js that
