@@ -90,6 +90,22 @@ TEST(CallerCharset, TheHostGivesEachTelnetTerminalTheCharacterSetOfItsType) {
   EXPECT_TRUE(host.waitForLog("plays as \"Quiet Client\", CP437: the terminal named no type within 1 s")) << host.log();
 }
 
+// A character set the host is given wins over the terminal's type.
+TEST(CallerCharset, AnExplicitCharacterSetWinsOverTheTerminalsType) {
+  TempDir dir;
+  GameHost host(dir.path, 2, {"--charset=utf8"});
+  ASSERT_GT(host.port(), 0);
+  TelnetCaller caller("SYNCTERM");
+  ASSERT_TRUE(caller.connect(host.port()));
+  ASSERT_TRUE(pumpUntil(caller, "What is your name?"));
+  caller.type("Sync Caller\r\n");
+  ASSERT_TRUE(pumpUntil(caller, "= pause ="));
+  caller.type("\r");
+  ASSERT_TRUE(pumpUntil(caller, "-=OPTIONS MENU=-"));
+  EXPECT_NE(caller.received().find(kCornerUtf8), std::string::npos);
+  EXPECT_TRUE(host.waitForLog("plays as \"Sync Caller\", UTF-8 as --charset says")) << host.log();
+}
+
 // The door as the telnet server of its own listen: line asks the same way,
 // and its log's call line says what it chose.
 TEST(CallerCharset, TheDoorsListenLineAsksTheTerminalItsType) {
