@@ -1,10 +1,13 @@
 // Many callers playing through parrotone-host at once: each connects over
-// loopback telnet from an address of its own (the host takes two calls at
-// once from one address), gives a name, passes the version screen, starts a
-// game and repeats the digits it is shown for a few levels, then hangs up.
-// The load is bounded: a fixed number of callers and digits, each wait with
-// a time-out. Prints whether every digit was answered, the digit-to-lit-cell
-// latency over all callers, and the CPU of the host and of all its doors.
+// loopback from an address of its own (the host takes two calls at once
+// from one address), by telnet (and gives a name) or by RLogin (the
+// handshake names it), passes the version screen, starts a game and
+// repeats the digits it is shown for a few levels, then hangs up. Each kind
+// of caller plays in a round of its own against the same host. The load is
+// bounded: a fixed number of callers and digits, each wait with a time-out.
+// Prints for each kind whether every digit was answered, the
+// digit-to-lit-cell latency over all callers, and the CPU of the host and
+// of its doors per caller.
 //
 // All callers are played by one thread over epoll, at a real-time priority
 // where it may (the host and its doors are not): the latency is the doors'
@@ -16,7 +19,7 @@
 // every door whose cell was lit wakes at the turn of the second.
 //
 //   build-rel/bench/host_load [CALLERS [DIGITS [NODES [THINK_MS]]]]
-//   (default 200 callers, 6 digits each, 1000 nodes, 300 ms)
+//   (default 200 callers of each kind, 6 digits each, 1000 nodes, 300 ms)
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -91,11 +94,20 @@ int connectFrom(int id, int port) {
   return -1;
 }
 
-// One caller on a telnet connection to the host, moved on by what arrives.
+// How a kind of caller reaches the host: its port, and whether it speaks
+// telnet (and gives its name at the prompt) or RLogin (whose handshake
+// names it, and after which the bytes cross as they are).
+struct CallerKind {
+  const char* name;
+  int port;
+  bool rlogin;
+};
+
+// One caller on a connection to the host, moved on by what arrives.
 class Caller {
  public:
-  Caller(int id, int digits, int thinkMs, Tally& tally)
-      : id_(id), digits_(digits), thinkMs_(thinkMs), tally_(tally), thinking_(static_cast<uint32_t>(id)) {
+  Caller(int id, const CallerKind& kind, int digits, int thinkMs, Tally& tally)
+      : id_(id), kind_(kind), digits_(digits), thinkMs_(thinkMs), tally_(tally), thinking_(static_cast<uint32_t>(id)) {
     static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
                                               {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
                                               {-1, 0, 0}};
@@ -106,10 +118,15 @@ class Caller {
     if (socket_ >= 0) close(socket_);
   }
 
-  bool connectTo(int port) {
-    socket_ = connectFrom(id_, port);
+  bool connect() {
+    socket_ = connectFrom(id_, kind_.port);
     if (socket_ < 0) return fail("cannot connect");
     expect(kStageTimeoutMs);
+    if (kind_.rlogin) {
+      const std::string handshake = std::string(2, '\0') + "Load Caller " + std::to_string(id_) + '\0' + "ansi/38400" + '\0';
+      ::send(socket_, handshake.data(), handshake.size(), MSG_NOSIGNAL);
+      stage_ = Stage::VersionScreen;
+    }
     return true;
   }
   int socket() const { return socket_; }
@@ -126,7 +143,10 @@ class Caller {
           tally_.latenciesMs.push_back(static_cast<double>(reportedNs - sentNs_) / 1e6);
           sentNs_ = 0;
         }
-        telnet_recv(telnet_, buf, static_cast<size_t>(n));
+        if (kind_.rlogin)
+          received_.append(buf, static_cast<size_t>(n));
+        else
+          telnet_recv(telnet_, buf, static_cast<size_t>(n));
         continue;
       }
       if (n == 0 || (errno != EAGAIN && errno != EINTR)) closed_ = true;
@@ -231,7 +251,12 @@ class Caller {
     sentNs_ = nowNs();
     sendKeys(std::string(1, shown_[next_]));
   }
-  void sendKeys(const std::string& keys) { telnet_send(telnet_, keys.data(), keys.size()); }
+  void sendKeys(const std::string& keys) {
+    if (kind_.rlogin)
+      ::send(socket_, keys.data(), keys.size(), MSG_NOSIGNAL);
+    else
+      telnet_send(telnet_, keys.data(), keys.size());
+  }
   void expect(int timeoutMs) { deadlineNs_ = nowNs() + int64_t{timeoutMs} * 1'000'000; }
   const char* stageFailure() const {
     switch (stage_) {
@@ -260,7 +285,9 @@ class Caller {
     if (event->type == TELNET_EV_SEND) ::send(caller->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
   }
 
-  int id_, digits_, thinkMs_;
+  int id_;
+  CallerKind kind_;
+  int digits_, thinkMs_;
   Tally& tally_;
   std::mt19937 thinking_;
   int64_t keyAtNs_ = 0;  // when the caller presses the digit it thinks about; 0: none
@@ -279,10 +306,10 @@ class Caller {
 
 // Plays every caller to the end, waking at least once a millisecond to press
 // the digits the callers have thought about.
-void playAll(std::vector<std::unique_ptr<Caller>>& callers, int port, Tally& tally) {
+void playAll(std::vector<std::unique_ptr<Caller>>& callers, Tally& tally) {
   const int epoll = epoll_create1(EPOLL_CLOEXEC);
   for (size_t i = 0; i < callers.size(); ++i) {
-    if (!callers[i]->connectTo(port)) continue;
+    if (!callers[i]->connect()) continue;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.u64 = i;
@@ -333,6 +360,54 @@ int runningChildren(pid_t parent) {
   return n;
 }
 
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// What one round of callers of a kind left.
+struct Round {
+  Tally tally;
+  double wallS = 0;
+  double hostCpuS = 0, doorsCpuS = 0;
+};
+
+// Plays a round of callers of one kind, each from its own address, and
+// takes the CPU the host and its doors spent on it.
+Round playRound(const CallerKind& kind, int callers, int digits, int thinkMs, pid_t host) {
+  Round round;
+  const std::vector<double> before = cpuTimes(host);
+  const int64_t started = nowNs();
+  std::vector<std::unique_ptr<Caller>> players;
+  for (int i = 1; i <= callers; ++i) players.push_back(std::make_unique<Caller>(i, kind, digits, thinkMs, round.tally));
+  playAll(players, round.tally);
+  round.wallS = static_cast<double>(nowNs() - started) / 1e9;
+  // Every caller has hung up: wait for the host to reap its doors.
+  for (int i = 0; i < 100 && runningChildren(host) > 0; ++i) usleep(100000);
+  const std::vector<double> after = cpuTimes(host);
+  round.hostCpuS = after[0] + after[1] - before[0] - before[1];
+  round.doorsCpuS = after[2] + after[3] - before[2] - before[3];
+  return round;
+}
+
+void printRound(const CallerKind& kind, Round& round, int callers, double telnetP99) {
+  Tally& tally = round.tally;
+  std::printf("%s: %d callers at once, %.1f s\n", kind.name, callers, round.wallS);
+  std::printf("  callers who played to the end: %d, failed: %d\n", tally.callersDone, tally.callersFailed);
+  for (const std::string& why : tally.failures) std::printf("    %s\n", why.c_str());
+  std::printf("  digits answered: %d of %d sent\n", tally.digitsAnswered, tally.digitsSent);
+  const double p99 = quantile(tally.latenciesMs, 0.99);
+  std::printf("  digit to lit cell: median %.3f ms, p99 %.3f ms, max %.3f ms", quantile(tally.latenciesMs, 0.5), p99,
+              quantile(tally.latenciesMs, 1));
+  if (telnetP99 > 0 && std::string(kind.name) != "telnet") std::printf(" (p99 %.2fx telnet's)", p99 / telnetP99);
+  std::printf("\n  the load client's own time over a batch of ready callers: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              quantile(tally.passesMs, 0.5), quantile(tally.passesMs, 0.99), quantile(tally.passesMs, 1));
+  const double perCaller = callers ? 1000.0 / callers : 0;
+  std::printf("  CPU per caller: host %.2f ms, its door %.1f ms; %.2f %% of one core over the round\n",
+              round.hostCpuS * perCaller, round.doorsCpuS * perCaller,
+              (round.hostCpuS + round.doorsCpuS) * 100 / round.wallS);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,16 +418,18 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   char templ[] = "/tmp/parrotone-host-load-XXXXXX";
   const std::string dir = mkdtemp(templ);
-  const int port = freeLoopbackPort();
+  const std::vector<CallerKind> kinds = {{"telnet", freeLoopbackPort(), false}, {"rlogin", freeLoopbackPort(), true}};
   pid_t host = fork();
   if (host == 0) {
     redirectStdio(dir + "/host.log");
-    const std::string listen = "--listen=127.0.0.1:" + std::to_string(port);
-    const std::string nodesOption = "--nodes=" + std::to_string(nodes);
-    const std::string door = std::string("--door=") + PARROTONE_BINARY;
-    const std::string gameDir = "--dir=" + dir;
-    execl(PARROTONE_HOST_BINARY, "parrotone-host", listen.c_str(), nodesOption.c_str(), door.c_str(),
-          gameDir.c_str(), static_cast<char*>(nullptr));
+    std::vector<std::string> args = {"parrotone-host", "--listen=127.0.0.1:" + std::to_string(kinds[0].port),
+                                     "--rlogin=127.0.0.1:" + std::to_string(kinds[1].port),
+                                     "--nodes=" + std::to_string(nodes), std::string("--door=") + PARROTONE_BINARY,
+                                     "--dir=" + dir};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(PARROTONE_HOST_BINARY, argv.data());
     _exit(127);
   }
   // The doors must not preempt the client, or their figures carry its
@@ -360,40 +437,20 @@ int main(int argc, char** argv) {
   sched_param priority{};
   priority.sched_priority = 1;
   const bool realTime = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
-  Tally tally;
-  const int64_t started = nowNs();
-  std::vector<std::unique_ptr<Caller>> players;
-  for (int i = 1; i <= callers; ++i) players.push_back(std::make_unique<Caller>(i, digits, thinkMs, tally));
-  playAll(players, port, tally);
-  const double wallS = static_cast<double>(nowNs() - started) / 1e9;
-  // Every caller has hung up: wait for the host to reap its doors.
-  for (int i = 0; i < 100 && runningChildren(host) > 0; ++i) usleep(100000);
-  const std::vector<double> cpu = cpuTimes(host);
+  std::printf("parrotone-host (--nodes=%d), %d digits a caller, each pressed up to %d ms after its cell went dark; "
+              "the load client %s\n",
+              nodes, digits, thinkMs, realTime ? "at real-time priority" : "at normal priority (no permission for more)");
+  bool allPlayed = true;
+  double telnetP99 = 0;
+  for (const CallerKind& kind : kinds) {
+    Round round = playRound(kind, callers, digits, thinkMs, host);
+    if (!kind.rlogin) telnetP99 = quantile(round.tally.latenciesMs, 0.99);
+    printRound(kind, round, callers, telnetP99);
+    allPlayed = allPlayed && round.tally.callersFailed == 0;
+  }
   kill(host, SIGTERM);
   waitpid(host, nullptr, 0);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
-
-  auto quantile = [](std::vector<double>& v, double q) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
-  };
-  std::vector<double>& ms = tally.latenciesMs;
-  std::vector<double>& passes = tally.passesMs;
-  std::printf("%d callers through parrotone-host (--nodes=%d), %d digits each, each pressed up to %d ms after its "
-              "cell went dark, %.1f s:\n",
-              callers, nodes, digits, thinkMs, wallS);
-  std::printf("  callers who played to the end: %d, failed: %d\n", tally.callersDone, tally.callersFailed);
-  for (const std::string& why : tally.failures) std::printf("    %s\n", why.c_str());
-  std::printf("  digits answered: %d of %d sent\n", tally.digitsAnswered, tally.digitsSent);
-  std::printf("  digit to lit cell: median %.3f ms, p99 %.3f ms, max %.3f ms\n", quantile(ms, 0.5),
-              quantile(ms, 0.99), quantile(ms, 1));
-  std::printf("  the load client %s\n", realTime ? "at real-time priority" : "at normal priority (no permission for more)");
-  std::printf("  the load client's own time over a batch of ready callers (an answer waits at most that long "
-              "to be seen): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-              quantile(passes, 0.5), quantile(passes, 0.99), quantile(passes, 1));
-  std::printf("  CPU: host %.2f s, all doors %.2f s (%.1f ms a door), %.2f %% of one core over the run\n",
-              cpu[0] + cpu[1], cpu[2] + cpu[3], callers ? (cpu[2] + cpu[3]) * 1000 / callers : 0,
-              (cpu[0] + cpu[1] + cpu[2] + cpu[3]) * 100 / wallS);
-  return tally.callersFailed == 0 ? 0 : 1;
+  return allPlayed ? 0 : 1;
 }

@@ -25,6 +25,7 @@ test_packages=(libgtest-dev libvterm-dev                   # the test framework 
                dpkg-dev lintian                            # the .deb (cpack) and its lint
                systemd                                     # systemd-analyze, for the game host's unit
                binkd                                       # the league's mailer test
+               rsh-redone-client                           # rlogin, an RLogin caller in the tests
                iproute2 nftables procps                    # the league's faulty-network test: ip netns, tc, nft, sysctl
                chromium chromium-driver python3-selenium python3-websockets python3-pil)  # the web page's tests
 

@@ -10,12 +10,16 @@
 
 namespace {
 
-// The web page's listening socket, bound like the telnet one.
-bool startWeb(const HostSettings& settings, WebListener& web, std::string& error) {
+// A listening socket bound like the telnet one, at another address.
+int listenAt(const HostSettings& settings, const std::string& address, const std::string& port, std::string& error) {
   HostSettings at = settings;
-  at.address = settings.web.address;
-  at.port = settings.web.port;
-  const int listener = listenForCallers(at, error);
+  at.address = address;
+  at.port = port;
+  return listenForCallers(at, error);
+}
+
+bool startWeb(const HostSettings& settings, WebListener& web, std::string& error) {
+  const int listener = listenAt(settings, settings.web.address, settings.web.port, error);
   return listener >= 0 && web.start(settings.web, listener, error);
 }
 
@@ -36,12 +40,15 @@ int main(int argc, char** argv) {
   if (error.empty()) error = openHostLog(settings.logPath);
   // Before the web listener starts: its library sizes its tables by the limit.
   if (const std::string why = raiseDescriptorLimit(); error.empty() && !why.empty()) hostLog(why);
-  const int listener = error.empty() ? listenForCallers(settings, error) : -1;
+  HostListeners listeners;
+  if (error.empty()) listeners.telnet = listenForCallers(settings, error);
   WebListener web;
-  if (error.empty() && settings.web.enabled()) startWeb(settings, web, error);
+  if (error.empty() && settings.web.enabled() && startWeb(settings, web, error)) listeners.web = &web;
+  if (error.empty() && settings.rlogin.enabled())
+    listeners.rlogin = listenAt(settings, settings.rlogin.address, settings.rlogin.port, error);
   if (!error.empty()) {
     std::fprintf(stderr, "parrotone-host: %s\n", error.c_str());
     return 2;
   }
-  return serveCallers(settings, listener, settings.web.enabled() ? &web : nullptr);
+  return serveCallers(settings, listeners);
 }

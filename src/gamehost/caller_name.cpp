@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/monotonic_clock.h"
 #include "host/lines/caller_charset.h"
@@ -20,6 +21,8 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 // How long a client may take to send the LF or NUL that follows its CR.
 constexpr int kLineEndGraceMs = 200;
+// How long a terminal has to name its type.
+constexpr int kTerminalTypeWaitMs = 1000;
 
 bool nameCharacter(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return true;
@@ -40,9 +43,14 @@ class Greeting : private TelnetCodec::Sink {
   Greeting(int socket, const GreetingSettings& settings)
       : socket_(socket),
         settings_(settings),
-        codec_(*this),
+        charset_(settings.charset),
+        codec_(*this, asksType() ? TelnetCodec::TerminalType::Ask : TelnetCodec::TerminalType::Ignore),
         deadline_(monotonicMs() + settings.timeoutMs),
-        silenceDeadline_(monotonicMs() + settings.silenceMs) {}
+        silenceDeadline_(monotonicMs() + settings.silenceMs),
+        typeDeadline_(monotonicMs() + kTerminalTypeWaitMs) {
+    if (charset_ == CallerCharset::Auto && !settings.telnet) chooseCharset({CallerCharset::Cp437, "CP437"});
+    if (charset_ != CallerCharset::Auto) choice_ = {charset_, {}};
+  }
 
   CallerAnswer run() {
     if (settings_.telnet) codec_.start();
@@ -53,17 +61,41 @@ class Greeting : private TelnetCodec::Sink {
       line_.clear();
       entered_ = false;
       while (!entered_)
-        if (!readByte(nextDeadline() - monotonicMs())) return {why(), {}};
+        if (!readByte(nextDeadline() - monotonicMs()) && !typeTimedOut()) return {why(), {}, choice_};
       sendText("\r\n");
       if (!trimmed(line_).empty()) break;
     }
     if (lastWasCr_) takeLineEndAfterCr();
-    return {CallerAnswer::End::Named, trimmed(line_)};
+    return {CallerAnswer::End::Named, trimmed(line_), choice_};
   }
 
  private:
-  // Until the first byte the silence limit applies too.
-  int64_t nextDeadline() const { return heard_ ? deadline_ : std::min(deadline_, silenceDeadline_); }
+  bool asksType() const { return settings_.charset == CallerCharset::Auto && settings_.telnet; }
+
+  // Until the first byte the silence limit applies too, and until the
+  // terminal's type the wait for it.
+  int64_t nextDeadline() const {
+    const int64_t deadline = heard_ ? deadline_ : std::min(deadline_, silenceDeadline_);
+    return charset_ == CallerCharset::Auto ? std::min(deadline, typeDeadline_) : deadline;
+  }
+
+  // A wait that ended since the terminal named no type in time, and not
+  // for a reason of its own.
+  bool typeTimedOut() {
+    if (hungUp_ || charset_ != CallerCharset::Auto || monotonicMs() < typeDeadline_) return false;
+    chooseCharset(charsetWithoutTerminalType());
+    return monotonicMs() < (heard_ ? deadline_ : std::min(deadline_, silenceDeadline_));
+  }
+
+  void telnetTerminalType(std::string_view type) override {
+    if (charset_ == CallerCharset::Auto) chooseCharset(charsetForTerminalType(type));
+  }
+
+  void chooseCharset(const CharsetChoice& choice) {
+    charset_ = choice.charset;
+    choice_ = choice;
+    for (char b : std::exchange(beforeCharset_, {})) telnetData(static_cast<uint8_t>(b));
+  }
 
   CallerAnswer::End why() const {
     if (hungUp_) return CallerAnswer::End::HungUp;
@@ -109,6 +141,10 @@ class Greeting : private TelnetCodec::Sink {
 
   void telnetData(uint8_t b) override {
     if (entered_) return;
+    if (charset_ == CallerCharset::Auto) {
+      if (beforeCharset_.size() < kCallerNameMax * 8) beforeCharset_ += static_cast<char>(b);
+      return;
+    }
     if (b == kCr || b == kLf) {
       entered_ = true;
       lastWasCr_ = b == kCr;
@@ -121,7 +157,7 @@ class Greeting : private TelnetCodec::Sink {
       }
       return;
     }
-    int c = settings_.charset == CallerCharset::Utf8 ? decoder_.feed(b) : b;
+    int c = charset_ == CallerCharset::Utf8 ? decoder_.feed(b) : b;
     if (c < 0 || !nameCharacter(static_cast<uint8_t>(c)) || line_.size() >= kCallerNameMax) return;
     line_ += static_cast<char>(c);
     echo(static_cast<uint8_t>(c));
@@ -133,7 +169,7 @@ class Greeting : private TelnetCodec::Sink {
 
   void echo(uint8_t c) {
     uint8_t bytes[4];
-    int n = settings_.charset == CallerCharset::Utf8 ? callerEncodeUtf8(c, bytes) : (bytes[0] = c, 1);
+    int n = charset_ == CallerCharset::Utf8 ? callerEncodeUtf8(c, bytes) : (bytes[0] = c, 1);
     sendText(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
   }
 
@@ -144,10 +180,14 @@ class Greeting : private TelnetCodec::Sink {
 
   int socket_;
   GreetingSettings settings_;
+  CallerCharset charset_;
+  CharsetChoice choice_;
+  std::string beforeCharset_;  // what the caller typed before its character set was known
   TelnetCodec codec_;
   CallerUtf8Decoder decoder_;
   int64_t deadline_;
   int64_t silenceDeadline_;
+  int64_t typeDeadline_;
   bool heard_ = false;
   bool hungUp_ = false;
   std::string line_;
@@ -156,6 +196,14 @@ class Greeting : private TelnetCodec::Sink {
 };
 
 }  // namespace
+
+std::string checkedCallerName(const std::string& cp437) {
+  const std::string name = trimmed(cp437);
+  if (name.size() > kCallerNameMax) return {};
+  for (unsigned char c : name)
+    if (!nameCharacter(c)) return {};
+  return name;
+}
 
 CallerAnswer askCallerName(int socket, const GreetingSettings& settings) {
   return Greeting(socket, settings).run();

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "host/lines/line_settings.h"
+#include "host/lines/terminal_charset.h"
 
 constexpr int kCallerNameMax = 30;
 
 struct GreetingSettings {
   int node = 1;
   int nodes = 1;
-  CallerCharset charset = CallerCharset::Cp437;
+  CallerCharset charset = CallerCharset::Cp437;  // Auto: asks a telnet terminal its type
   int timeoutMs = 60000;  // for the whole name
   int silenceMs = 30000;  // for the caller's first byte
   bool telnet = true;     // false: the bytes cross as they are (a web caller)
@@ -20,6 +21,7 @@ struct CallerAnswer {
   enum class End { Named, HungUp, Silent, NoNameInTime };
   End end = End::HungUp;
   std::string name;  // for Named
+  CharsetChoice charset;  // the one the name was read in
 };
 
 // Offers telnet (when on), asks for a name and reads it with echo: letters (CP437's
@@ -28,8 +30,15 @@ struct CallerAnswer {
 // name in CP437 with outer blanks removed, or why there is none: the caller
 // hung up, sent no byte at all within silenceMs (not even a telnet answer),
 // or gave no name within timeoutMs. Reads no byte past the end of the name,
-// so whatever the caller types next is left for the door.
+// so whatever the caller types next is left for the door. With the Auto
+// character set the terminal is asked its type at once, and what the
+// caller types waits for the answer, or for a second without one.
 CallerAnswer askCallerName(int socket, const GreetingSettings& settings);
+
+// A name that came whole (an RLogin user name), in CP437, under the rules
+// of a typed one: without its outer blanks; empty when nothing is left or
+// it is longer than kCallerNameMax or holds a character a typed name cannot.
+std::string checkedCallerName(const std::string& cp437);
 
 // Writes text to the caller as it stands (ASCII); errors are ignored, the
 // caller may already be gone.

@@ -39,7 +39,8 @@ void execDoor(const DoorCommand& command, int socket) {
   defaultSignals();
   std::string charset = command.charset == CallerCharset::Utf8 ? "--charset=utf8" : "--charset=cp437";
   std::vector<std::string> args{command.door, "--console=none", charset, command.configPath};
-  if (!command.telnet) args.insert(args.end() - 1, "--telnet=off");
+  if (command.rlogin) args.insert(args.end() - 1, "--rlogin");
+  else if (!command.telnet) args.insert(args.end() - 1, "--telnet=off");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -11,7 +11,8 @@ struct DoorCommand {
   std::string configPath;  // the node's configuration file
   CallerCharset charset = CallerCharset::Cp437;
   int logFd = 2;           // the door's standard error: the host's log
-  bool telnet = true;      // false: the host has no telnet on the socket (a web caller)
+  bool telnet = true;      // false: no telnet on the socket (a web or RLogin caller)
+  bool rlogin = false;     // an RLogin connection past its handshake
 };
 
 // Replaces this process with the door. The socket stays open for it (the

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/monotonic_clock.h"
 #include "gamehost/accept_backoff.h"
@@ -26,7 +27,9 @@
 #include "gamehost/host_log.h"
 #include "gamehost/node_files.h"
 #include "gamehost/node_table.h"
+#include "gamehost/rlogin_caller.h"
 #include "host/lines/caller_charset.h"
+#include "host/lines/terminal_charset.h"
 
 namespace {
 
@@ -75,22 +78,20 @@ void installSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-struct Ready {
-  bool telnet = false;
-  bool web = false;
-};
-
-// Waits up to timeoutMs (-1: no limit) for a signal or a caller at one of
-// the listeners (-1: none); says which listeners have callers.
-Ready waitForEvent(int listener, int webReady, int timeoutMs) {
-  pollfd fds[3] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}, {webReady, POLLIN, 0}};
-  if (poll(fds, 3, timeoutMs) <= 0) return {};
+// Waits up to timeoutMs (-1: no limit) for a signal, or for a caller at
+// one of the descriptors (-1: not watched); says which have callers.
+std::vector<bool> waitForEvent(const std::vector<int>& watched, int timeoutMs) {
+  std::vector<pollfd> fds{{wakeRead, POLLIN, 0}};
+  for (int fd : watched) fds.push_back({fd, POLLIN, 0});
+  std::vector<bool> ready(watched.size(), false);
+  if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return ready;
   if (fds[0].revents & POLLIN) {
     char drain[64];
     while (read(wakeRead, drain, sizeof drain) > 0) {
     }
   }
-  return {(fds[1].revents & POLLIN) != 0, (fds[2].revents & POLLIN) != 0};
+  for (size_t i = 0; i < watched.size(); ++i) ready[i] = (fds[i + 1].revents & POLLIN) != 0;
+  return ready;
 }
 
 std::string numericName(const sockaddr* address, socklen_t length, std::string& port) {
@@ -139,15 +140,30 @@ std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
 
 // How a caller reached the host. A web caller's bytes cross the socket as
 // they are, in CP437: the page decodes them.
-enum class CallerKind { Telnet, Web };
+enum class CallerKind { Telnet, Web, Rlogin };
 
-const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" : "telnet"; }
+const char* kindName(CallerKind kind) {
+  switch (kind) {
+    case CallerKind::Web: return "web";
+    case CallerKind::Rlogin: return "rlogin";
+    default: return "telnet";
+  }
+}
 
-// In the call's own process: the greeting, the node's files, the door.
-[[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
+// Who plays, as the greeting or the handshake found out.
+struct Player {
+  std::string name;     // CP437
+  std::string bbsTag;   // the BBS that linked the caller in, or empty
+  CharsetChoice charset;
+};
+
+CharsetChoice explicitCharset(CallerCharset charset) {
+  return {charset, charset == CallerCharset::Utf8 ? "UTF-8 as --charset says" : "CP437 as --charset says"};
+}
+
+Player greetedPlayer(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
   const bool web = kind == CallerKind::Web;
-  const CallerCharset charset = web ? CallerCharset::Cp437 : settings.charset;
-  GreetingSettings greeting{node, settings.nodes, charset};
+  GreetingSettings greeting{node, settings.nodes, web ? CallerCharset::Cp437 : settings.charset};
   greeting.silenceMs = settings.silenceSeconds * 1000;
   greeting.telnet = !web;
   CallerAnswer answer = askCallerName(state.socket, greeting);
@@ -155,8 +171,28 @@ const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" :
     hostLog(nodeLabel(node) + ": " + state.peer + " " + whyNoName(answer.end, greeting));
     _exit(0);
   }
-  NodeSite site{settings.gameDir, settings.bbsName, settings.sysopName};
-  NodeCall call{node, state.socket, answer.name, settings.minutes};
+  if (web) return {answer.name, {}, {CallerCharset::Cp437, "CP437 for the web page"}};
+  return {answer.name, {}, settings.charset == CallerCharset::Auto ? answer.charset : explicitCharset(settings.charset)};
+}
+
+Player rloginPlayer(const HostSettings& settings, const NodeCallState& state, int node) {
+  RloginCaller caller = takeRloginCaller(state.socket, settings.rlogin.keys.get(), settings.silenceSeconds * 1000);
+  if (caller.end != RloginCaller::End::Named) {
+    hostLog(nodeLabel(node) + ": " + state.peer + (caller.tag.empty() ? "" : " [" + caller.tag + "]") + " " + caller.why);
+    _exit(0);
+  }
+  const CharsetChoice charset = settings.charset == CallerCharset::Auto ? charsetForTerminalType(caller.terminalType)
+                                                                        : explicitCharset(settings.charset);
+  return {caller.name, caller.tag, charset};
+}
+
+// In the call's own process: the greeting or handshake, the node's files,
+// the door.
+[[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
+  const Player player =
+      kind == CallerKind::Rlogin ? rloginPlayer(settings, state, node) : greetedPlayer(settings, state, node, kind);
+  NodeSite site{settings.gameDir, player.bbsTag.empty() ? settings.bbsName : player.bbsTag, settings.sysopName};
+  NodeCall call{node, state.socket, player.name, settings.minutes};
   std::string error;
   std::string config = writeNodeFiles(site, call, error);
   if (config.empty()) {
@@ -164,9 +200,13 @@ const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" :
     sendToCaller(state.socket, "\r\nSorry, the game could not be started.\r\n");
     _exit(1);
   }
-  hostLog(nodeLabel(node) + ": " + state.peer + " plays as \"" + inUtf8(answer.name) + "\"");
+  hostLog(nodeLabel(node) + ": " + state.peer + " plays as \"" + inUtf8(player.name) + "\"" +
+          (player.bbsTag.empty() ? "" : " for BBS [" + player.bbsTag + "]") + ", " + player.charset.reason);
+  DoorCommand door{settings.door, settings.gameDir, config, player.charset.charset, hostLogDescriptor()};
+  door.telnet = kind == CallerKind::Telnet;
+  door.rlogin = kind == CallerKind::Rlogin;
   if (doorStarted) doorStarted[node] = 1;
-  execDoor(DoorCommand{settings.door, settings.gameDir, config, charset, hostLogDescriptor(), !web}, state.socket);
+  execDoor(door, state.socket);
 }
 
 // Keeps the caller's socket clear of standard input, output and error,
@@ -243,10 +283,20 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
   table.at(node) = state;
 }
 
-void takeCall(const HostSettings& settings, int listener, NodeTable& table, AcceptBackoff& backoff) {
+// A TCP listener of one kind of caller, with its own back-off for when
+// descriptors run out.
+struct CallerListener {
+  int socket;
+  CallerKind kind;
+  AcceptBackoff backoff;
+};
+
+void takeCall(const HostSettings& settings, CallerListener& listener, NodeTable& table) {
+  AcceptBackoff& backoff = listener.backoff;
+  const CallerKind kind = listener.kind;
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  int socket = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  int socket = accept4(listener.socket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
   if (socket < 0) {
     if (std::string line = backoff.failed(errno, monotonicMs()); !line.empty()) hostLog(line);
     return;
@@ -256,7 +306,13 @@ void takeCall(const HostSettings& settings, int listener, NodeTable& table, Acce
   std::string port;
   state.address = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
   state.peer = withPort(state.address, port);
-  admit(settings, table, socket, state, CallerKind::Telnet);
+  // RLogin carries no password: only the allowed addresses get as far as a node.
+  if (kind == CallerKind::Rlogin && !rloginAllows(settings.rlogin, reinterpret_cast<sockaddr*>(&address))) {
+    hostLog("rlogin connection from " + state.peer + " refused: the address is not in --rlogin-allow");
+    close(socket);
+    return;
+  }
+  admit(settings, table, socket, state, kind);
 }
 
 // The web listener's callers and its log lines, which the host writes.
@@ -313,7 +369,7 @@ void hangUpCalls(NodeTable& table) {
 // Reaps the calls that end until the deadline or until none is left.
 void reapUntil(NodeTable& table, int64_t deadline) {
   for (int64_t left; table.busyNodes() > 0 && (left = deadline - monotonicMs()) > 0;) {
-    waitForEvent(-1, -1, static_cast<int>(left));
+    waitForEvent({}, static_cast<int>(left));
     reapEnded(table);
   }
 }
@@ -373,27 +429,50 @@ int listenForCallers(const HostSettings& settings, std::string& error) {
   return listener;
 }
 
-int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
+// The poll's descriptors: each listener's socket while it is not paused,
+// then the web listener's; and how long the poll may wait.
+std::vector<int> watchedDescriptors(const std::vector<CallerListener>& listeners, const WebListener* web,
+                                    int64_t now, int& timeoutMs) {
+  std::vector<int> watched;
+  timeoutMs = -1;
+  for (const CallerListener& listener : listeners) {
+    watched.push_back(listener.backoff.watchedFd(listener.socket, now));
+    const int wait = listener.backoff.waitMs(now);
+    if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs)) timeoutMs = wait;
+  }
+  watched.push_back(web ? web->readyFd() : -1);
+  return watched;
+}
+
+int serveCallers(const HostSettings& settings, const HostListeners& listeners) {
   installSignals();
-  hostLog("listening on " + boundAddress(listener) + " (nodes: " + std::to_string(settings.nodes) +
+  WebListener* web = listeners.web;
+  hostLog("listening on " + boundAddress(listeners.telnet) + " (nodes: " + std::to_string(settings.nodes) +
           ", per address: " + std::to_string(settings.perAddress) + ", game directory: " + settings.gameDir + ")");
   if (web) hostLog("web page on " + web->pageUrl());
+  std::vector<CallerListener> tcp{{listeners.telnet, CallerKind::Telnet, AcceptBackoff("telnet")}};
+  if (listeners.rlogin >= 0) {
+    hostLog("rlogin on " + boundAddress(listeners.rlogin));
+    tcp.push_back({listeners.rlogin, CallerKind::Rlogin, AcceptBackoff("rlogin")});
+  }
   NodeTable table(settings.nodes);
   void* flags = mmap(nullptr, static_cast<size_t>(settings.nodes) + 1, PROT_READ | PROT_WRITE,
                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (flags != MAP_FAILED) doorStarted = static_cast<volatile uint8_t*>(flags);
-  AcceptBackoff backoff("telnet");
   while (!stopSignal) {
-    const int64_t now = monotonicMs();
-    const Ready ready = waitForEvent(backoff.watchedFd(listener, now), web ? web->readyFd() : -1, backoff.waitMs(now));
+    int timeoutMs = -1;
+    const std::vector<int> watched = watchedDescriptors(tcp, web, monotonicMs(), timeoutMs);
+    const std::vector<bool> ready = waitForEvent(watched, timeoutMs);
     const int busy = table.busyNodes();
     reapEnded(table);
-    if (table.busyNodes() < busy) backoff.resume();  // their sockets are closed
+    if (table.busyNodes() < busy)  // their sockets are closed
+      for (CallerListener& listener : tcp) listener.backoff.resume();
     if (stopSignal) break;
-    if (ready.telnet) takeCall(settings, listener, table, backoff);
-    if (ready.web) takeWebCallers(settings, *web, table);
+    for (size_t i = 0; i < tcp.size(); ++i)
+      if (ready[i]) takeCall(settings, tcp[i], table);
+    if (ready.back()) takeWebCallers(settings, *web, table);
   }
-  close(listener);
+  for (const CallerListener& listener : tcp) close(listener.socket);
   if (web) web->closeListener();
   stopCalls(table);
   if (web) web->stop(kWebFlushMs);

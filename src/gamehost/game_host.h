@@ -11,6 +11,14 @@
 // error.
 int listenForCallers(const HostSettings& settings, std::string& error);
 
-// Takes callers, from the web listener too when there is one, until SIGINT
-// or SIGTERM, then hangs up every door; returns the exit code.
-int serveCallers(const HostSettings& settings, int listener, WebListener* web = nullptr);
+// The listening sockets of the kinds of callers the host takes (-1 or
+// null: not taken).
+struct HostListeners {
+  int telnet = -1;
+  int rlogin = -1;
+  WebListener* web = nullptr;
+};
+
+// Takes callers from every listener until SIGINT or SIGTERM, then hangs up
+// every door; returns the exit code.
+int serveCallers(const HostSettings& settings, const HostListeners& listeners);

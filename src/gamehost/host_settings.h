@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "gamehost/rlogin_settings.h"
 #include "gamehost/web_settings.h"
 #include "host/lines/line_settings.h"
 
@@ -13,7 +14,7 @@ struct HostSettings {
   int nodes = 4;
   std::string door;  // empty: parrotone beside this program
   std::string gameDir = ".";
-  CallerCharset charset = CallerCharset::Cp437;
+  CallerCharset charset = CallerCharset::Auto;  // Auto: found for each caller
   std::string bbsName = "Parrotone";
   std::string sysopName = "Sysop";
   int minutes = 60;
@@ -21,6 +22,7 @@ struct HostSettings {
   int perAddress = 2;         // connections at once from one address
   int silenceSeconds = 30;    // for a caller's first byte
   WebSettings web;
+  RloginSettings rlogin;
 };
 
 CommandLine parseHostSettings(int argc, char** argv, HostSettings& settings);

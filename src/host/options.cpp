@@ -62,10 +62,19 @@ std::vector<OptionSpec> hostOptionTable(HostOptions& options) {
                      static const TelnetMode modes[] = {TelnetMode::Auto, TelnetMode::On, TelnetMode::Off};
                      return pickMode(value, names, modes, options.telnet, "expected auto, on or off");
                    }});
-  table.push_back({"--charset", "cp437|utf8",
-                   "bytes reach the caller as CP437 (BBS terminals) or\ntranslated to UTF-8 (plain terminals)",
+  table.push_back({"--rlogin", "",
+                   "the line is an RLogin connection whose handshake is\ndone (the game host's): no telnet, and the client's\n"
+                   "window sizes are taken off it",
                    [&options](const std::string& value) -> std::string {
-                     return parseCallerCharset(value, options.charset) ? "" : "expected cp437 or utf8";
+                     if (!value.empty()) return "takes no value";
+                     options.rlogin = true;
+                     return {};
+                   }});
+  table.push_back({"--charset", "auto|cp437|utf8",
+                   "bytes reach the caller as CP437 (BBS terminals) or\ntranslated to UTF-8 (plain terminals); auto (the\n"
+                   "default) asks a listen: line's caller its terminal\ntype, and is CP437 on other lines",
+                   [&options](const std::string& value) -> std::string {
+                     return parseCallerCharset(value, options.charset) ? "" : "expected auto, cp437 or utf8";
                    }});
   table.push_back({"--carrier", "dcd|always",
                    "on a serial device: carrier from DCD, or up while\nthe device is open (a cable without DCD; a pty,\n"

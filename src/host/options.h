@@ -12,14 +12,15 @@
 struct HostOptions {
   LineChoice com[5];  // com[1]..com[4]; Kind::Default: stdio or /dev/ttySn
   TelnetMode telnet = TelnetMode::Auto;
-  CallerCharset charset = CallerCharset::Cp437;
+  CallerCharset charset = CallerCharset::Auto;
+  bool rlogin = false;
   ConsoleMode console = ConsoleMode::Auto;
   CarrierSource carrier = CarrierSource::Dcd;
   FlowControl flow = FlowControl::Cts;
   std::string logFile;  // --log: empty for none, "-" for standard error
   std::string dropDir;  // stands in for the configuration's drop-file directory
 
-  LineSettings lineSettings() const { return {telnet, charset, carrier, flow}; }
+  LineSettings lineSettings() const { return {telnet, charset, carrier, flow, rlogin}; }
 };
 
 // The options the host was started with.

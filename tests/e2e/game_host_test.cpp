@@ -1,6 +1,7 @@
 // The game host on loopback with three callers at once: each gives a name,
 // plays one game to a score of its own and returns to the BBS.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -21,81 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/game_host_process.h"
 #include "e2e/telnet_caller.h"
 #include "support/door_process.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The milliseconds left until deadline, for a wait that ends when what it
-// waits for arrives.
-int msUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<decltype(left)>(left, 0));
-}
-
-std::string hostBinary() {
-  std::string door = PARROTONE_BINARY;
-  return door.substr(0, door.rfind('/') + 1) + "parrotone-host";
-}
-
-// parrotone-host in a directory of its own, on a free loopback port, with
-// its log in host.log there.
-class GameHost {
- public:
-  GameHost(const std::string& dir, int nodes, std::vector<std::string> options = {}) : log_(dir + "/host.log") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      dup2(log, STDERR_FILENO);
-      std::vector<std::string> args{"parrotone-host", "--listen=127.0.0.1:0", "--nodes=" + std::to_string(nodes),
-                                    std::string("--door=") + PARROTONE_BINARY, "--dir=" + dir};
-      args.insert(args.end(), options.begin(), options.end());
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(hostBinary().c_str(), argv.data());
-      _exit(127);
-    }
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    const std::string listening = "listening on 127.0.0.1:";
-    while (port_ == 0 && Clock::now() < deadline) {
-      size_t at = log().find(listening);
-      if (at != std::string::npos) port_ = std::atoi(log().c_str() + at + listening.size());
-      if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~GameHost() { stop(); }
-  int port() const { return port_; }
-  std::string log() const {
-    std::ifstream in(log_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  // Waits until the log holds text; true if it came.
-  bool waitForLog(const std::string& text) const {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (log().find(text) == std::string::npos) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-  // SIGTERM, and the host's end as waitpid gives it.
-  int stop() {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    return status_;
-  }
-
- private:
-  std::string log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-  int status_ = -1;
-};
 
 // Reads from the caller's connection until the host hangs up.
 void pumpToHangUp(TelnetCaller& caller) {
@@ -138,11 +70,16 @@ struct CallReport {
 // a wrong digit, reads the high-score table and quits.
 class Player {
  public:
-  Player(int port, std::string name, int score) : port_(port), name_(std::move(name)), score_(score) {}
+  using Connect = std::function<bool(TelnetCaller&)>;
+  // A telnet caller who gives the name at the host's prompt.
+  Player(int port, std::string name, int score)
+      : connect_([port](TelnetCaller& caller) { return caller.connect(port); }), name_(std::move(name)), score_(score) {}
+  // A caller whose name the connection carries (an RLogin client's).
+  Player(Connect connect, int score) : connect_(std::move(connect)), score_(score), stage_(Stage::Pause) {}
 
   CallReport play() {
     caller_.watcher = [this] { watchBoard(); };
-    if (!caller_.connect(port_)) return report_;
+    if (!connect_(caller_)) return report_;
     const auto deadline = Clock::now() + std::chrono::seconds(180);
     while (Clock::now() < deadline && caller_.pump(msUntil(deadline))) step();
     report_.finished = caller_.closed() && report_.thanked;
@@ -246,7 +183,7 @@ class Player {
     stage_ = Stage::Missed;
   }
 
-  int port_;
+  Connect connect_;
   std::string name_;
   int score_;
   TelnetCaller caller_;
@@ -282,17 +219,6 @@ std::string tableRow(const std::string& name, int score) {
   row.resize(25, ' ');
   return row + std::to_string(score);
 }
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/parrotone-host-XXXXXX";
-    path = mkdtemp(pattern) ? pattern : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) std::filesystem::remove_all(path);
-  }
-};
 
 }  // namespace
 
@@ -334,6 +260,57 @@ TEST(GameHost, ThreeCallersPlayAtOnceAndShareTheScores) {
   for (const Entry& entry : callers) EXPECT_EQ(scores[upper(entry.name)], entry.score) << entry.name;
 }
 
+// Debian's rlogin client in a pty, its terminal an xterm, as a BBS's menu
+// runs it: the handshake names the caller and the BBS, the host takes
+// UTF-8 for the xterm, and the game runs to the score table.
+TEST(GameHost, RloginClientPlaysAGameUnderTheNameItCarries) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  GameHost host(dir.path, 2, {"--rlogin=127.0.0.1:0"});
+  const int rloginPort = host.portAfter("rlogin on");
+  ASSERT_GT(rloginPort, 0) << host.log();
+
+  pid_t client = -1;
+  Player player(
+      [&](TelnetCaller& caller) {
+        winsize size{25, 80, 0, 0};
+        int master = -1;
+        client = forkpty(&master, nullptr, nullptr, &size);
+        if (client == 0) {
+          setenv("TERM", "xterm-256color", 1);
+          const std::string port = std::to_string(rloginPort);
+          execlp("rlogin", "rlogin", "-l", "[HPB]Rita Ray", "-p", port.c_str(), "127.0.0.1", static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        if (client < 0) return false;
+        caller.attach(master, true);
+        return true;
+      },
+      2);
+  const CallReport report = player.play();
+  if (client > 0) waitpid(client, nullptr, 0);
+
+  EXPECT_TRUE(report.versionShown) << report.lastScreen;
+  EXPECT_EQ(report.levelsAnswered, 3);
+  EXPECT_TRUE(report.menuInPlace);
+  EXPECT_TRUE(report.boardInPlace);
+  EXPECT_TRUE(report.tableInPlace);
+  bool seen = false;
+  for (const std::string& row : report.tableRows) seen = seen || row.rfind(tableRow("Rita Ray", 2), 0) == 0;
+  EXPECT_TRUE(seen) << report.lastScreen;
+  EXPECT_TRUE(report.finished) << report.lastScreen;
+  EXPECT_EQ(readScores(dir.path + "/SCORES.DAT")["RITA RAY"], 2);
+  std::ifstream config(dir.path + "/nodes/1/door.cfg");
+  std::string line;
+  for (int n = 0; n < 3; ++n) std::getline(config, line);
+  EXPECT_EQ(line, "HPB\r");  // the door's BBS name for this call
+  const std::string log = host.log();
+  EXPECT_TRUE(std::regex_search(log, std::regex("node 1: rlogin connection from 127\\.0\\.0\\.1:\\d+\n")));
+  EXPECT_TRUE(std::regex_search(log, std::regex("node 1: 127\\.0\\.0\\.1:\\d+ plays as \"Rita Ray\" for BBS \\[HPB\\], "
+                                                "UTF-8: terminal type \"xterm-256color\" is a Unix terminal")))
+      << log;
+}
+
 // Two callers on one node: the first plays (and leaves from the menu), the
 // second is refused; the log says so, line by line, with times.
 TEST(GameHost, LogsEachCallAndEachRefusalWithItsReason) {
@@ -367,7 +344,7 @@ TEST(GameHost, LogsEachCallAndEachRefusalWithItsReason) {
       "listening on 127\\.0\\.0\\.1:\\d+ \\(nodes: 1, per address: 2, game directory: .+\\)",
       "node 1: telnet connection from " + peer,
       "telnet connection from " + peer + " refused: all 1 nodes are busy",
-      "node 1: " + peer + " plays as \"Night Owl\"",
+      "node 1: " + peer + " plays as \"Night Owl\", CP437: the terminal named no type within 1 s",
       "node 1: call from " + peer + " ended, exit code 0, \\d+\\.\\d minutes online",
       "stopping on SIGTERM: 0 calls to end",
       "stopped",

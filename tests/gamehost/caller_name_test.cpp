@@ -117,3 +117,25 @@ TEST(CallerName, HangUpOrSilenceGivesNoNameAndSaysWhy) {
   Connection silent;
   EXPECT_EQ(answer(silent, CallerCharset::Cp437, 2000, 50).end, End::Silent);
 }
+
+// With the character set to be found, what the caller types before its
+// terminal names a type waits for that answer, or for the second without one.
+TEST(CallerName, AnAutoCallerTypesItsNameInTheCharacterSetItsTerminalNames) {
+  const std::string willType = "\xFF\xFB\x18";
+  const std::string isXterm = std::string("\xFF\xFA\x18\x00", 4) + "xterm" + "\xFF\xF0";
+  struct Case {
+    std::string typed;
+    std::string name;
+    CallerCharset charset;
+  } cases[] = {
+      {willType + "J\xC3\xB6" "e\r\n" + isXterm, "J\x94" "e", CallerCharset::Utf8},  // UTF-8 o umlaut
+      {"J\x94" "e\r\n", "J\x94" "e", CallerCharset::Cp437},                          // no answer: CP437
+  };
+  for (const Case& c : cases) {
+    Connection connection;
+    connection.type(c.typed);
+    const CallerAnswer got = answer(connection, CallerCharset::Auto, 5000);
+    EXPECT_EQ(got.name, c.name);
+    EXPECT_EQ(got.charset.charset, c.charset) << got.charset.reason;
+  }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <regex>
+#include <sstream>
 
 #include "host/dos/process.h"
 #include "host/host_start.h"
@@ -90,9 +91,11 @@ TEST(HostOptions, HelpListsEveryOptionAndExitsZero) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(std::regex_search(
       result.message, std::regex("--com1=stdio(.|\n)*fd:N(.|\n)*listen:(.|\n)*connect:(.|\n)*/dev/ttyS0(.|\n)*"
-                                 "--telnet=auto\\|on\\|off(.|\n)*--charset=cp437\\|utf8(.|\n)*--carrier=dcd\\|always(.|\n)*"
+                                 "--telnet=auto\\|on\\|off(.|\n)*--charset=auto\\|cp437\\|utf8(.|\n)*--carrier=dcd\\|always(.|\n)*"
                                  "--flow=cts\\|none(.|\n)*--console=auto\\|tty\\|none")))
       << result.message;
+  std::istringstream lines(result.message);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(HostStart, TheDoorSeesItsOwnArgumentsFromOne) {

@@ -158,6 +158,7 @@ void logCall(const Str255& dropFile) {
   if (const Line* port = serialPortLine(doorInfo.comPort)) {
     if (!port->label.empty()) line += ", line " + port->label;
     if (const std::string peer = port->peerAddress(); !peer.empty()) line += " from " + peer;
+    if (const std::string reason = port->charsetReason(); !reason.empty()) line += ", " + reason;
   }
   logLine(line);
 }

@@ -75,6 +75,7 @@ bool parseLineChoice(const std::string& text, LineChoice& choice, std::string& e
 bool parseCallerCharset(const std::string& text, CallerCharset& charset) {
   if (text == "cp437") charset = CallerCharset::Cp437;
   else if (text == "utf8") charset = CallerCharset::Utf8;
+  else if (text == "auto") charset = CallerCharset::Auto;
   else return false;
   return true;
 }

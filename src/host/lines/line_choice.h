@@ -25,5 +25,5 @@ bool parseLineChoice(const std::string& text, LineChoice& choice, std::string& e
 bool splitHostPort(const std::string& text, bool hostOptional, bool allowZero, std::string& host,
                    std::string& port);
 
-// "cp437" or "utf8".
+// "cp437", "utf8" or "auto".
 bool parseCallerCharset(const std::string& text, CallerCharset& charset);

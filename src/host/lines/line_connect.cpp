@@ -35,7 +35,7 @@ int connectTo(const addrinfo* ai) {
 class ConnectLine : public StreamLine {
  public:
   ConnectLine(std::string host, std::string port, const LineSettings& settings)
-      : StreamLine(settings.telnet, settings.charset), host_(std::move(host)), port_(std::move(port)) {}
+      : StreamLine(settings), host_(std::move(host)), port_(std::move(port)) {}
 
  protected:
   bool openDescriptors(int& in, int& out) override {

@@ -7,7 +7,7 @@ namespace {
 
 class FdLine : public StreamLine {
  public:
-  FdLine(int fd, const LineSettings& settings) : StreamLine(settings.telnet, settings.charset), fd_(fd) {}
+  FdLine(int fd, const LineSettings& settings) : StreamLine(settings), fd_(fd) {}
 
  protected:
   bool openDescriptors(int& in, int& out) override {

@@ -27,11 +27,12 @@ std::string boundAddress(int fd) {
 }
 
 // Waits for one telnet caller; the listening socket is closed once the
-// caller is there. Meanwhile the sysop's screen says where it listens.
+// caller is there. Meanwhile the sysop's screen says where it listens. The
+// door is the caller's telnet server here, so it may ask the terminal type.
 class ListenLine : public StreamLine {
  public:
   ListenLine(int listener, const LineSettings& settings)
-      : StreamLine(settings.telnet, settings.charset), listener_(listener) {}
+      : StreamLine(settings), listener_(listener) {}
   ~ListenLine() override {
     shutDown();
     closeListener();
@@ -51,6 +52,7 @@ class ListenLine : public StreamLine {
     return caller >= 0;
   }
   bool ownsDescriptors() const override { return true; }
+  bool asksTerminalType() const override { return true; }
 
  private:
   void closeListener() {

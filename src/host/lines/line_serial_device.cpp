@@ -51,7 +51,7 @@ void applyLineControl(termios& mode, uint8_t lineControl) {
 class SerialDeviceLine : public StreamLine {
  public:
   SerialDeviceLine(std::string path, const LineSettings& settings)
-      : StreamLine(settings.telnet, settings.charset), path_(std::move(path)), settings_(settings) {}
+      : StreamLine(settings), path_(std::move(path)), settings_(settings) {}
 
   void service() override {
     StreamLine::service();

@@ -3,7 +3,9 @@
 // character set; on a serial device, where carrier and CTS come from.
 
 enum class TelnetMode { Auto, On, Off };
-enum class CallerCharset { Cp437, Utf8 };
+// Auto: found from the terminal's type where the line can ask for it, else
+// CP437.
+enum class CallerCharset { Cp437, Utf8, Auto };
 enum class CarrierSource { Dcd, Always };
 enum class FlowControl { Cts, None };
 
@@ -12,4 +14,5 @@ struct LineSettings {
   CallerCharset charset = CallerCharset::Cp437;
   CarrierSource carrier = CarrierSource::Dcd;  // Always: up while the device is open
   FlowControl flow = FlowControl::Cts;         // None: a cable without CTS
+  bool rlogin = false;  // an RLogin connection past its handshake: no telnet, window sizes taken off
 };

@@ -21,5 +21,5 @@ class StdioLine : public StreamLine {
 }  // namespace
 
 std::unique_ptr<Line> makeStdioLine(const LineSettings& settings) {
-  return std::make_unique<StdioLine>(settings.telnet, settings.charset);
+  return std::make_unique<StdioLine>(settings);
 }

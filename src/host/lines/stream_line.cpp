@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr int kSendHeadroom = 64;
 // not make a system call on every host call.
 constexpr int64_t kReadIntervalNs = 50'000;
 constexpr int kFinalFlushMs = 3000;
+// How long a terminal has to name its type.
+constexpr int kTerminalTypeWaitMs = 1000;
 
 int64_t monotonicNs() {
   timespec t;
@@ -44,7 +47,10 @@ int makeNonBlocking(int fd) {
 
 }  // namespace
 
-StreamLine::StreamLine(TelnetMode telnet, CallerCharset charset) : telnetMode_(telnet), charset_(charset) {}
+StreamLine::StreamLine(const LineSettings& settings)
+    : telnetMode_(settings.rlogin ? TelnetMode::Off : settings.telnet),
+      charset_(settings.charset),
+      rlogin_(settings.rlogin) {}
 
 StreamLine::~StreamLine() { shutDown(); }
 
@@ -69,10 +75,38 @@ void StreamLine::connect() {
   if (outputIsSocket_) sendWithoutDelay();
   bool telnet = telnetMode_ == TelnetMode::On || (telnetMode_ == TelnetMode::Auto && outputIsSocket_);
   up_ = true;
+  const bool askType = telnet && charset_ == CallerCharset::Auto && asksTerminalType();
   if (telnet) {
-    telnet_.reset(new TelnetCodec(*this));
+    telnet_.reset(new TelnetCodec(*this, askType ? TelnetCodec::TerminalType::Ask : TelnetCodec::TerminalType::Ignore));
     if (telnetMode_ == TelnetMode::On || !handedOverByBbs()) telnet_->start();
   }
+  if (askType) awaitTerminalType();
+  if (charset_ == CallerCharset::Auto) charset_ = CallerCharset::Cp437;
+}
+
+// Reads until the terminal names its type (or refuses to) or the time is
+// up; what the caller types meanwhile waits for the character set.
+void StreamLine::awaitTerminalType() {
+  const int64_t deadline = monotonicNs() + int64_t{kTerminalTypeWaitMs} * 1'000'000;
+  while (up_ && charset_ == CallerCharset::Auto) {
+    writeOutput();
+    const int64_t left = deadline - monotonicNs();
+    if (left <= 0) return chooseCharset(charsetWithoutTerminalType());
+    pollfd p{in_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left / 1'000'000) + 1) <= 0) continue;
+    lastReadNs_ = 0;
+    readInput();
+  }
+}
+
+void StreamLine::telnetTerminalType(std::string_view type) {
+  if (charset_ == CallerCharset::Auto) chooseCharset(charsetForTerminalType(type));
+}
+
+void StreamLine::chooseCharset(const CharsetChoice& choice) {
+  charset_ = choice.charset;
+  charsetReason_ = choice.reason;
+  for (char b : std::exchange(beforeCharset_, {})) acceptByte(static_cast<uint8_t>(b));
 }
 
 std::string StreamLine::peerAddress() const {
@@ -138,6 +172,10 @@ void StreamLine::telnetSend(const uint8_t* bytes, int n) {
 }
 
 void StreamLine::acceptByte(uint8_t b) {
+  if (charset_ == CallerCharset::Auto) {
+    if (beforeCharset_.size() < kIncomingSize) beforeCharset_ += static_cast<char>(b);
+    return;
+  }
   if (charset_ == CallerCharset::Utf8) {
     int decoded = utf8Decoder_.feed(b);
     if (decoded < 0) return;
@@ -161,13 +199,22 @@ void StreamLine::readInput() {
   uint8_t raw[kReadChunk];
   ssize_t n = read(in_, raw, sizeof raw);
   if (n > 0) {
-    if (telnet_) {
-      telnet_->receive(raw, static_cast<int>(n));
-    } else {
-      for (ssize_t i = 0; i < n; ++i) acceptByte(raw[i]);
-    }
+    takeFromWire(raw, static_cast<int>(n));
   } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
     hangUp();
+  }
+}
+
+void StreamLine::takeFromWire(const uint8_t* bytes, int n) {
+  if (telnet_) return telnet_->receive(bytes, n);
+  for (int i = 0; i < n; ++i) {
+    if (!rlogin_) {
+      acceptByte(bytes[i]);
+      continue;
+    }
+    uint8_t data[RloginWindowFilter::kMaxOutput];
+    const int count = rloginFilter_.feed(bytes[i], data);
+    for (int k = 0; k < count; ++k) acceptByte(data[k]);
   }
 }
 

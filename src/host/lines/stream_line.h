@@ -4,9 +4,10 @@
 // that is read from the descriptor only while it has room, and bytes to send
 // wait in a fixed buffer whose fill level is CTS, until the program waits
 // (or half the buffer is full): what it wrote between two waits leaves in
-// one write. A TCP socket has TCP_NODELAY while the line is open. Telnet and
-// the caller's character set sit between the descriptor and the UART. End
-// of file, a hang-up or an error drops the carrier.
+// one write. A TCP socket has TCP_NODELAY while the line is open. Telnet
+// (or, on an RLogin connection, the filter of its window sizes) and the
+// caller's character set sit between the descriptor and the UART. End of
+// file, a hang-up or an error drops the carrier.
 
 #include <termios.h>
 
@@ -17,17 +18,20 @@
 #include "host/lines/byte_queue.h"
 #include "host/lines/caller_charset.h"
 #include "host/lines/line_settings.h"
+#include "host/lines/rlogin_window_filter.h"
 #include "host/lines/telnet_codec.h"
+#include "host/lines/terminal_charset.h"
 #include "host/pc/line.h"
 
 class StreamLine : public Line, private TelnetCodec::Sink {
  public:
-  StreamLine(TelnetMode telnet, CallerCharset charset);
+  explicit StreamLine(const LineSettings& settings);
   ~StreamLine() override;
 
   void connect() final;
   std::string connectFailure() const override { return connectFailure_; }
   std::string peerAddress() const override;
+  std::string charsetReason() const override { return charsetReason_; }
   void service() override;
   int receive(uint8_t* out, int room) override;
   bool carrier() override { return up_; }
@@ -56,6 +60,9 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   // A descriptor that a BBS handed over with its caller on it: the BBS has
   // negotiated telnet already, so --telnet=auto makes no offers of its own.
   virtual bool handedOverByBbs() const { return false; }
+  // With --charset=auto, whether the line asks the caller's terminal its
+  // type (where the door is the telnet server); else the line is CP437.
+  virtual bool asksTerminalType() const { return false; }
   int inputFd() const { return in_; }
   int outputFd() const { return out_; }
   bool outputHasRoom() const;
@@ -67,7 +74,11 @@ class StreamLine : public Line, private TelnetCodec::Sink {
 
   void telnetData(uint8_t b) override;
   void telnetSend(const uint8_t* bytes, int n) override;
+  void telnetTerminalType(std::string_view type) override;
+  void awaitTerminalType();
+  void chooseCharset(const CharsetChoice& choice);
   void acceptByte(uint8_t b);
+  void takeFromWire(const uint8_t* bytes, int n);
   void queueForWire(uint8_t b);
   void readInput();
   void writeOutput();
@@ -77,6 +88,9 @@ class StreamLine : public Line, private TelnetCodec::Sink {
 
   TelnetMode telnetMode_;
   CallerCharset charset_;
+  bool rlogin_;
+  std::string charsetReason_;
+  std::string beforeCharset_;  // what the caller typed before its character set was known
   int in_ = -1, out_ = -1;
   bool up_ = false;
   bool outputIsSocket_ = false;
@@ -91,6 +105,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   std::unique_ptr<TelnetCodec> telnet_;
   CallerUtf8Encoder utf8Encoder_;
   CallerUtf8Decoder utf8Decoder_;
+  RloginWindowFilter rloginFilter_;
   ByteQueue<kIncomingSize> incoming_;
   ByteQueue<kOutgoingSize> outgoing_;
 };

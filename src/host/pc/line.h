@@ -18,6 +18,9 @@ class Line {
   virtual std::string connectFailure() const { return {}; }
   // The address of the far end where the line has one ("127.0.0.1:4021").
   virtual std::string peerAddress() const { return {}; }
+  // The character set the line found for its caller, and why ("UTF-8:
+  // terminal type ..."); empty where it was given, not found.
+  virtual std::string charsetReason() const { return {}; }
   // Moves bytes between the line and its buffers as far as that is
   // possible without blocking.
   virtual void service() = 0;

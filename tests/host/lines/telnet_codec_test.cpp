@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -62,3 +64,34 @@ TEST_F(TelnetCodecTest, OversizedOrUnknownCommandsDoNotStopLaterData) {
 }
 
 }  // namespace
+
+struct TypeRecorder : Recorder {
+  std::vector<std::string> types;
+  void telnetTerminalType(std::string_view type) override { types.emplace_back(type); }
+};
+
+TEST(TelnetCodecTerminalType, AsksOnceAndReportsTheFirstNameOnly) {
+  TypeRecorder out;
+  TelnetCodec codec(out, TelnetCodec::TerminalType::Ask);
+  auto receive = [&](const std::string& s) {
+    codec.receive(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size()));
+  };
+  codec.start();
+  EXPECT_NE(out.wire.find(std::string({IAC, DO, '\x18'})), std::string::npos);
+  out.wire.clear();
+  receive(std::string({IAC, WILL, '\x18'}));
+  EXPECT_EQ(out.wire, std::string({IAC, SB, '\x18', '\x01', IAC, SE}));  // SEND
+  receive(std::string({'k', IAC, SB, '\x18', '\x00'}) + "SYNCTERM" + std::string({IAC, SE}));
+  receive(std::string({IAC, SB, '\x18', '\x00'}) + "ANSI" + std::string({IAC, SE}));
+  EXPECT_EQ(out.types, std::vector<std::string>{"SYNCTERM"});
+  EXPECT_EQ(out.data, "k");
+}
+
+TEST(TelnetCodecTerminalType, WithoutAskingAnOfferIsRefused) {
+  TypeRecorder out;
+  TelnetCodec codec(out);
+  const std::string offer({IAC, WILL, '\x18'});
+  codec.receive(reinterpret_cast<const uint8_t*>(offer.data()), 3);
+  EXPECT_EQ(out.wire, std::string({IAC, DONT, '\x18'}));
+  EXPECT_TRUE(out.types.empty());
+}
