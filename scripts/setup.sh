@@ -9,6 +9,7 @@ packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libvterm-dev li
           scdoc mandoc nlohmann-json3-dev libsodium-dev dpkg-dev
           binkd                                                          # the league's mailer test
           libwebsockets-dev                                              # the game host's web page and WebSocket
+          libssh-dev openssh-client                                      # the game host's SSH callers, and their tests
           chromium chromium-driver python3-selenium python3-websockets)  # the web page's tests
 # npm fetches the page's terminal (xterm.js) at build time; a Node.js that
 # brings its own npm is kept.

@@ -18,6 +18,17 @@ bool startWeb(const HostSettings& settings, WebListener& web, std::string& error
   return listener >= 0 && web.start(settings.web, listener, error);
 }
 
+// The SSH listening socket, bound like the telnet one, and the host key.
+bool startSsh(const HostSettings& settings, SshListener& ssh, std::string& error) {
+  if (!ssh.hostKey.loadOrMake(settings.ssh.hostKeyPath, error)) return false;
+  if (ssh.hostKey.made()) hostLog("made a new SSH host key in " + settings.ssh.hostKeyPath);
+  HostSettings at = settings;
+  at.address = settings.ssh.address;
+  at.port = settings.ssh.port;
+  ssh.socket = listenForCallers(at, error);
+  return ssh.socket >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,9 +47,12 @@ int main(int argc, char** argv) {
   const int listener = error.empty() ? listenForCallers(settings, error) : -1;
   WebListener web;
   if (error.empty() && settings.web.enabled()) startWeb(settings, web, error);
+  SshListener ssh;
+  if (error.empty() && settings.ssh.enabled()) startSsh(settings, ssh, error);
   if (!error.empty()) {
     std::fprintf(stderr, "parrotone-host: %s\n", error.c_str());
     return 2;
   }
-  return serveCallers(settings, listener, settings.web.enabled() ? &web : nullptr);
+  return serveCallers(settings, listener, settings.web.enabled() ? &web : nullptr,
+                      settings.ssh.enabled() ? &ssh : nullptr);
 }

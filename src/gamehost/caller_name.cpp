@@ -161,6 +161,14 @@ CallerAnswer askCallerName(int socket, const GreetingSettings& settings) {
   return Greeting(socket, settings).run();
 }
 
+std::string acceptedCallerName(const std::string& cp437) {
+  const std::string name = trimmed(cp437);
+  if (name.size() > kCallerNameMax) return {};
+  for (unsigned char c : name)
+    if (!nameCharacter(c)) return {};
+  return name;
+}
+
 void sendToCaller(int socket, const std::string& text) {
   size_t sent = 0;
   while (sent < text.size()) {

@@ -31,6 +31,11 @@ struct CallerAnswer {
 // so whatever the caller types next is left for the door.
 CallerAnswer askCallerName(int socket, const GreetingSettings& settings);
 
+// A name the caller's client gave whole (not typed at the prompt), in
+// CP437: with its outer blanks removed, the same name when the prompt would
+// have taken it as typed (1 to kCallerNameMax name characters), else empty.
+std::string acceptedCallerName(const std::string& cp437);
+
 // Writes text to the caller as it stands (ASCII); errors are ignored, the
 // caller may already be gone.
 void sendToCaller(int socket, const std::string& text);

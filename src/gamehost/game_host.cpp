@@ -1,5 +1,5 @@
 // The game host: listens on a TCP port (and, through the web listener, for
-// browsers), asks each caller for a name,
+// browsers, and for SSH callers), asks each caller for a name,
 // writes a DOOR32.SYS into a node directory of its own and starts one door
 // per caller on that connection. All doors run in one game directory and
 // share SCORES.DAT.
@@ -24,6 +24,7 @@
 #include "gamehost/host_log.h"
 #include "gamehost/node_files.h"
 #include "gamehost/node_table.h"
+#include "gamehost/ssh_call.h"
 #include "host/lines/caller_charset.h"
 
 namespace {
@@ -70,19 +71,20 @@ void installSignals() {
 struct Ready {
   bool telnet = false;
   bool web = false;
+  bool ssh = false;
 };
 
 // Waits up to timeoutMs (-1: no limit) for a signal or a caller at one of
 // the listeners (-1: none); says which listeners have callers.
-Ready waitForEvent(int listener, int webReady, int timeoutMs) {
-  pollfd fds[3] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}, {webReady, POLLIN, 0}};
-  if (poll(fds, 3, timeoutMs) <= 0) return {};
+Ready waitForEvent(int listener, int webReady, int sshListener, int timeoutMs) {
+  pollfd fds[4] = {{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}, {webReady, POLLIN, 0}, {sshListener, POLLIN, 0}};
+  if (poll(fds, 4, timeoutMs) <= 0) return {};
   if (fds[0].revents & POLLIN) {
     char drain[64];
     while (read(wakeRead, drain, sizeof drain) > 0) {
     }
   }
-  return {(fds[1].revents & POLLIN) != 0, (fds[2].revents & POLLIN) != 0};
+  return {(fds[1].revents & POLLIN) != 0, (fds[2].revents & POLLIN) != 0, (fds[3].revents & POLLIN) != 0};
 }
 
 std::string numericName(const sockaddr* address, socklen_t length, std::string& port) {
@@ -130,13 +132,19 @@ std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
 }
 
 // How a caller reached the host. A web caller's bytes cross the socket as
-// they are, in CP437: the page decodes them.
-enum class CallerKind { Telnet, Web };
+// they are, in CP437: the page decodes them. An SSH caller's call process
+// speaks SSH on the socket and gives the door a line of its own.
+enum class CallerKind { Telnet, Web, Ssh };
 
-const char* kindName(CallerKind kind) { return kind == CallerKind::Web ? "web" : "telnet"; }
+const char* kindName(CallerKind kind) {
+  return kind == CallerKind::Web ? "web" : kind == CallerKind::Ssh ? "ssh" : "telnet";
+}
+
+const SshHostKey* sshHostKey = nullptr;  // when SSH callers are taken
 
 // In the call's own process: the greeting, the node's files, the door.
 [[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
+  if (kind == CallerKind::Ssh) serveSshCall(settings, *sshHostKey, state, node);
   const bool web = kind == CallerKind::Web;
   const CallerCharset charset = web ? CallerCharset::Cp437 : settings.charset;
   GreetingSettings greeting{node, settings.nodes, charset};
@@ -230,10 +238,16 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
     return;
   }
   state.process = pid;
+  // Only the call's process may write SSH on the socket; it hangs up when
+  // it ends.
+  if (kind == CallerKind::Ssh) {
+    close(state.socket);
+    state.socket = -1;
+  }
   table.at(node) = state;
 }
 
-void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
+void takeCall(const HostSettings& settings, int listener, NodeTable& table, CallerKind kind) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   int socket = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
@@ -242,7 +256,7 @@ void takeCall(const HostSettings& settings, int listener, NodeTable& table) {
   std::string port;
   state.address = numericName(reinterpret_cast<sockaddr*>(&address), length, port);
   state.peer = withPort(state.address, port);
-  admit(settings, table, socket, state, CallerKind::Telnet);
+  admit(settings, table, socket, state, kind);
 }
 
 // The web listener's callers and its log lines, which the host writes.
@@ -298,7 +312,7 @@ void hangUpCalls(NodeTable& table) {
 // Reaps the calls that end until the deadline or until none is left.
 void reapUntil(NodeTable& table, int64_t deadline) {
   for (int64_t left; table.busyNodes() > 0 && (left = deadline - monotonicMs()) > 0;) {
-    waitForEvent(-1, -1, static_cast<int>(left));
+    waitForEvent(-1, -1, -1, static_cast<int>(left));
     reapEnded(table);
   }
 }
@@ -357,20 +371,27 @@ int listenForCallers(const HostSettings& settings, std::string& error) {
   return listener;
 }
 
-int serveCallers(const HostSettings& settings, int listener, WebListener* web) {
+int serveCallers(const HostSettings& settings, int listener, WebListener* web, const SshListener* ssh) {
   installSignals();
+  const int sshListener = ssh ? ssh->socket : -1;
+  if (ssh) sshHostKey = &ssh->hostKey;
   hostLog("listening on " + boundAddress(listener) + " (nodes: " + std::to_string(settings.nodes) +
           ", per address: " + std::to_string(settings.perAddress) + ", game directory: " + settings.gameDir + ")");
   if (web) hostLog("web page on " + web->pageUrl());
+  if (ssh)
+    hostLog("ssh on " + boundAddress(sshListener) + " (host key " + ssh->hostKey.fingerprint() + " in " +
+            settings.ssh.hostKeyPath + ")");
   NodeTable table(settings.nodes);
   while (!stopSignal) {
-    const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, -1);
+    const Ready ready = waitForEvent(listener, web ? web->readyFd() : -1, sshListener, -1);
     reapEnded(table);
     if (stopSignal) break;
-    if (ready.telnet) takeCall(settings, listener, table);
+    if (ready.telnet) takeCall(settings, listener, table, CallerKind::Telnet);
     if (ready.web) takeWebCallers(settings, *web, table);
+    if (ready.ssh) takeCall(settings, sshListener, table, CallerKind::Ssh);
   }
   close(listener);
+  if (ssh) close(sshListener);
   if (web) web->closeListener();
   stopCalls(table);
   if (web) web->stop(kWebFlushMs);

@@ -5,12 +5,21 @@
 #include <string>
 
 #include "gamehost/host_settings.h"
+#include "gamehost/ssh_host_key.h"
 #include "gamehost/web_listener.h"
 
 // The listening socket for the settings' address, or -1 with the reason in
 // error.
 int listenForCallers(const HostSettings& settings, std::string& error);
 
-// Takes callers, from the web listener too when there is one, until SIGINT
-// or SIGTERM, then hangs up every door; returns the exit code.
-int serveCallers(const HostSettings& settings, int listener, WebListener* web = nullptr);
+// The SSH callers' listening socket and the host's key.
+struct SshListener {
+  int socket = -1;
+  SshHostKey hostKey;
+};
+
+// Takes callers, from the web listener and the SSH listener too when there
+// are, until SIGINT or SIGTERM, then hangs up every door; returns the exit
+// code.
+int serveCallers(const HostSettings& settings, int listener, WebListener* web = nullptr,
+                 const SshListener* ssh = nullptr);

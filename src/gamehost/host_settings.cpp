@@ -61,9 +61,11 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
       numberOption("--nodes", "N", "callers who can play at once, 1-32767 (default 4)", 1, kMaxNodes, settings.nodes),
       pathOption("--door", "PATH", "the door program (default: parrotone beside this program)", settings.door),
       pathOption("--dir", "DIR", "the game directory: SCORES.DAT and nodes/ (default: .)", settings.gameDir),
-      {"--charset", "cp437|utf8", "what the callers' terminals speak (default cp437)",
+      {"--charset", "cp437|utf8|auto", "what the callers' terminals speak (default\ncp437); auto: an SSH caller's TERM decides",
        [&settings](const std::string& value) -> std::string {
-         return parseCallerCharset(value, settings.charset) ? "" : "expected cp437 or utf8";
+         settings.charsetAuto = value == "auto";
+         if (settings.charsetAuto) return {};
+         return parseCallerCharset(value, settings.charset) ? "" : "expected cp437, utf8 or auto";
        }},
       textOption("--bbs-name", "TEXT", "the BBS name the door shows (default Parrotone)", settings.bbsName),
       textOption("--sysop", "TEXT", "the sysop name the door shows (default Sysop)", settings.sysopName),
@@ -76,6 +78,7 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
       pathOption("--log", "FILE", "append the log to FILE instead of standard error (-)", settings.logPath),
   };
   for (OptionSpec& option : webOptions(settings.web)) table.push_back(std::move(option));
+  for (OptionSpec& option : sshOptions(settings.ssh)) table.push_back(std::move(option));
   table.push_back({"--version", "", "show the program's name and version", nullptr});
   table.push_back({"--help", "", "show this text", nullptr});
   return table;
@@ -106,6 +109,7 @@ std::string completeHostSettings(HostSettings& settings) {
   if (path.find('\\') != std::string::npos)
     return settings.gameDir + ": the door cannot take a path with a backslash";
   settings.gameDir = path;
+  completeSshSettings(settings.ssh, path);
   return completeWebSettings(settings.web, besideThisProgram(""));
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "gamehost/ssh_settings.h"
 #include "gamehost/web_settings.h"
 #include "host/lines/line_settings.h"
 
@@ -14,6 +15,7 @@ struct HostSettings {
   std::string door;  // empty: parrotone beside this program
   std::string gameDir = ".";
   CallerCharset charset = CallerCharset::Cp437;
+  bool charsetAuto = false;  // each caller's terminal type picks the character set
   std::string bbsName = "Parrotone";
   std::string sysopName = "Sysop";
   int minutes = 60;
@@ -21,6 +23,7 @@ struct HostSettings {
   int perAddress = 2;         // connections at once from one address
   int silenceSeconds = 30;    // for a caller's first byte
   WebSettings web;
+  SshSettings ssh;
 };
 
 CommandLine parseHostSettings(int argc, char** argv, HostSettings& settings);

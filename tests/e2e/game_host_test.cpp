@@ -21,81 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/game_host_process.h"
 #include "e2e/telnet_caller.h"
 #include "support/door_process.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The milliseconds left until deadline, for a wait that ends when what it
-// waits for arrives.
-int msUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<decltype(left)>(left, 0));
-}
-
-std::string hostBinary() {
-  std::string door = PARROTONE_BINARY;
-  return door.substr(0, door.rfind('/') + 1) + "parrotone-host";
-}
-
-// parrotone-host in a directory of its own, on a free loopback port, with
-// its log in host.log there.
-class GameHost {
- public:
-  GameHost(const std::string& dir, int nodes, std::vector<std::string> options = {}) : log_(dir + "/host.log") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      dup2(log, STDERR_FILENO);
-      std::vector<std::string> args{"parrotone-host", "--listen=127.0.0.1:0", "--nodes=" + std::to_string(nodes),
-                                    std::string("--door=") + PARROTONE_BINARY, "--dir=" + dir};
-      args.insert(args.end(), options.begin(), options.end());
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(hostBinary().c_str(), argv.data());
-      _exit(127);
-    }
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    const std::string listening = "listening on 127.0.0.1:";
-    while (port_ == 0 && Clock::now() < deadline) {
-      size_t at = log().find(listening);
-      if (at != std::string::npos) port_ = std::atoi(log().c_str() + at + listening.size());
-      if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~GameHost() { stop(); }
-  int port() const { return port_; }
-  std::string log() const {
-    std::ifstream in(log_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  // Waits until the log holds text; true if it came.
-  bool waitForLog(const std::string& text) const {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (log().find(text) == std::string::npos) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-  // SIGTERM, and the host's end as waitpid gives it.
-  int stop() {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    return status_;
-  }
-
- private:
-  std::string log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-  int status_ = -1;
-};
 
 // Reads from the caller's connection until the host hangs up.
 void pumpToHangUp(TelnetCaller& caller) {
@@ -264,35 +194,12 @@ std::string upper(std::string text) {
   return text;
 }
 
-// name -> score for every record of a SCORES.DAT.
-std::map<std::string, int> readScores(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::map<std::string, int> scores;
-  for (size_t at = 0; at + 258 <= bytes.size(); at += 258) {
-    int score = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-    std::string name = bytes.substr(at + 3, static_cast<uint8_t>(bytes[at + 2]));
-    if (!name.empty()) scores[name] = score;
-  }
-  return scores;
-}
-
 std::string tableRow(const std::string& name, int score) {
   std::string row = upper(name);
   row.resize(25, ' ');
   return row + std::to_string(score);
 }
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/parrotone-host-XXXXXX";
-    path = mkdtemp(pattern) ? pattern : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) std::filesystem::remove_all(path);
-  }
-};
 
 }  // namespace
 

@@ -1,0 +1,21 @@
+#pragma once
+// One SSH caller, in the call's own process: the key exchange, the caller's
+// name from the SSH user name (no password is asked), the terminal from the
+// pty request, then the door on one end of a socket pair and the bytes
+// pumped between it and the SSH channel until one side hangs up.
+
+#include <string>
+
+#include "gamehost/host_settings.h"
+#include "gamehost/node_table.h"
+#include "gamehost/ssh_host_key.h"
+#include "host/lines/terminal_charset.h"
+
+// The character set for an SSH caller whose pty request named term (empty:
+// no pty): the host's --charset when it names one, else the terminal's.
+CharsetChoice sshCallerCharset(const HostSettings& settings, const std::string& term);
+
+// Serves the caller on state.socket (already accepted) on that node, then
+// ends the process; the door is gone by then.
+[[noreturn]] void serveSshCall(const HostSettings& settings, const SshHostKey& hostKey, const NodeCallState& state,
+                               int node);
