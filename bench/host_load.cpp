@@ -1,7 +1,8 @@
-// Many callers playing through parrotone-host at once: each connects over
-// loopback telnet from an address of its own (the host takes two calls at
-// once from one address), gives a name, passes the version screen, starts a
-// game and repeats the digits it is shown for a few levels, then hangs up.
+// Many callers playing through parrotone-host at once, first over telnet,
+// then over SSH: each connects over loopback from an address of its own (the
+// host takes two calls at once from one address), gives a name (an SSH
+// caller's is its user name), passes the version screen, starts a game and
+// repeats the digits it is shown for a few levels, then hangs up.
 // The load is bounded: a fixed number of callers and digits, each wait with
 // a time-out. Prints whether every digit was answered, the digit-to-lit-cell
 // latency over all callers, and the CPU of the host and of all its doors.
@@ -15,8 +16,14 @@
 // last cell went dark, as a person does; 0 presses it at once, right when
 // every door whose cell was lit wakes at the turn of the second.
 //
-//   build-rel/bench/host_load [CALLERS [DIGITS [NODES [THINK_MS]]]]
-//   (default 200 callers, 6 digits each, 1000 nodes, 300 ms)
+// An SSH caller runs libssh's client API without blocking: the key
+// exchange, the logon without a password, a pty and the shell, each moved on
+// when its socket is readable. The time until every session is open is
+// printed too.
+//
+//   build-rel/bench/host_load [CALLERS [DIGITS [NODES [THINK_MS [KIND]]]]]
+//   (default 200 callers, 6 digits each, 1000 nodes, 300 ms, telnet and ssh;
+//   KIND telnet or ssh runs one kind)
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include <libssh/libssh.h>
 #include <libtelnet.h>
 
 #include "support/door_process.h"
@@ -63,6 +71,7 @@ std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
 
 struct Tally {
   std::vector<double> latenciesMs;
+  std::vector<double> openedS;  // SSH: when each session was open, after the first connect
   std::vector<double> passesMs;  // the client's own time over each batch of ready callers
   int digitsSent = 0, digitsAnswered = 0, callersDone = 0, callersFailed = 0;
   std::vector<std::string> failures;
@@ -90,46 +99,162 @@ int connectFrom(int id, int port) {
   return -1;
 }
 
-// One caller on a telnet connection to the host, moved on by what arrives.
-class Caller {
+// How a caller's bytes cross to the host.
+class Line {
  public:
-  Caller(int id, int digits, int thinkMs, Tally& tally)
-      : id_(id), digits_(digits), thinkMs_(thinkMs), tally_(tally), thinking_(static_cast<uint32_t>(id)) {
+  virtual ~Line() = default;
+  // Connects from the caller's own address; false when it cannot.
+  virtual bool open(int id, int port) = 0;
+  virtual int fd() const = 0;
+  // Moves the connection on and appends what arrived for the caller;
+  // false once it has closed.
+  virtual bool take(std::string& received) = 0;
+  // Whether the host asks this caller for a name.
+  virtual bool asksName() const = 0;
+  virtual void send(const std::string& keys) = 0;
+};
+
+// A telnet connection that agrees to the door's echo and go-ahead options.
+class TelnetLine : public Line {
+ public:
+  TelnetLine() {
     static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
                                               {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
                                               {-1, 0, 0}};
     telnet_ = telnet_init(options, onEvent, 0, this);
   }
-  ~Caller() {
+  ~TelnetLine() override {
     telnet_free(telnet_);
     if (socket_ >= 0) close(socket_);
   }
+  bool open(int id, int port) override { return (socket_ = connectFrom(id, port)) >= 0; }
+  int fd() const override { return socket_; }
+  bool take(std::string& received) override {
+    sink_ = &received;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(socket_, buf, sizeof buf);
+      if (n > 0) {
+        telnet_recv(telnet_, buf, static_cast<size_t>(n));
+        continue;
+      }
+      return n < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+  }
+  bool asksName() const override { return true; }
+  void send(const std::string& keys) override { telnet_send(telnet_, keys.data(), keys.size()); }
+
+ private:
+  static void onEvent(telnet_t*, telnet_event_t* event, void* user) {
+    auto* line = static_cast<TelnetLine*>(user);
+    if (event->type == TELNET_EV_DATA && line->sink_) line->sink_->append(event->data.buffer, event->data.size);
+    if (event->type == TELNET_EV_SEND) ::send(line->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
+  }
+  int socket_ = -1;
+  telnet_t* telnet_;
+  std::string* sink_ = nullptr;
+};
+
+// An SSH session on libssh's client API, without blocking: the key
+// exchange, the "none" logon, a pty and the shell, then the channel.
+class SshLine : public Line {
+ public:
+  SshLine(int64_t startNs, Tally& tally) : startNs_(startNs), tally_(tally) {}
+  ~SshLine() override {
+    if (channel_) ssh_channel_free(channel_);
+    if (session_) ssh_free(session_);
+    if (socket_ >= 0) close(socket_);
+  }
+  bool open(int id, int port) override {
+    socket_ = connectFrom(id, port);
+    session_ = ssh_new();
+    if (socket_ < 0 || !session_) return false;
+    const std::string user = "Load Caller " + std::to_string(id);
+    int no = 0;
+    ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(session_, SSH_OPTIONS_FD, &socket_);
+    ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
+    ssh_options_set(session_, SSH_OPTIONS_USER, user.c_str());
+    ssh_set_blocking(session_, 0);
+    return advance();
+  }
+  int fd() const override { return socket_; }
+  bool take(std::string& received) override {
+    if (step_ != Step::Open && !advance()) return false;
+    if (step_ != Step::Open) return true;
+    char buf[65536];
+    for (;;) {
+      const int n = ssh_channel_read_nonblocking(channel_, buf, sizeof buf, 0);
+      if (n > 0) {
+        received.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      return n == 0 && !ssh_channel_is_eof(channel_) && ssh_is_connected(session_);
+    }
+  }
+  bool asksName() const override { return false; }
+  void send(const std::string& keys) override {
+    if (channel_) ssh_channel_write(channel_, keys.data(), static_cast<uint32_t>(keys.size()));
+  }
+
+ private:
+  enum class Step { Connect, Logon, Channel, Pty, Shell, Open };
+
+  // Takes each step as far as the host's answers allow; false on failure.
+  bool advance() {
+    for (;;) {
+      int rc = SSH_OK;
+      switch (step_) {
+        case Step::Connect: rc = ssh_connect(session_); break;
+        case Step::Logon:
+          rc = ssh_userauth_none(session_, nullptr);
+          rc = rc == SSH_AUTH_SUCCESS ? SSH_OK : rc == SSH_AUTH_AGAIN ? SSH_AGAIN : SSH_ERROR;
+          if (rc == SSH_OK && !(channel_ = ssh_channel_new(session_))) rc = SSH_ERROR;
+          break;
+        case Step::Channel: rc = ssh_channel_open_session(channel_); break;
+        case Step::Pty: rc = ssh_channel_request_pty_size(channel_, "ansi", 80, 25); break;
+        case Step::Shell: rc = ssh_channel_request_shell(channel_); break;
+        case Step::Open: return true;
+      }
+      if (rc == SSH_AGAIN) return true;
+      if (rc != SSH_OK) return false;
+      step_ = static_cast<Step>(static_cast<int>(step_) + 1);
+      if (step_ == Step::Open) tally_.openedS.push_back(static_cast<double>(nowNs() - startNs_) / 1e9);
+    }
+  }
+
+  int64_t startNs_;
+  Tally& tally_;
+  int socket_ = -1;  // libssh does not close a descriptor it was given
+  ssh_session session_ = nullptr;
+  ssh_channel channel_ = nullptr;
+  Step step_ = Step::Connect;
+};
+
+// One caller on its line to the host, moved on by what arrives.
+class Caller {
+ public:
+  Caller(int id, int digits, int thinkMs, Tally& tally, std::unique_ptr<Line> line)
+      : id_(id), digits_(digits), thinkMs_(thinkMs), tally_(tally), thinking_(static_cast<uint32_t>(id)),
+        line_(std::move(line)), stage_(line_->asksName() ? Stage::Name : Stage::VersionScreen) {}
 
   bool connectTo(int port) {
-    socket_ = connectFrom(id_, port);
-    if (socket_ < 0) return fail("cannot connect");
     expect(kStageTimeoutMs);
+    if (!line_->open(id_, port)) return fail("cannot connect");
     return true;
   }
-  int socket() const { return socket_; }
+  int socket() const { return line_ ? line_->fd() : -1; }
   bool finished() const { return stage_ == Stage::Done || stage_ == Stage::Failed; }
   bool awaitingAnswer() const { return sentNs_ != 0; }
 
   // Reads what arrived by the moment epoll reported it, and acts on it.
   void readable(int64_t reportedNs) {
-    char buf[65536];
-    for (;;) {
-      ssize_t n = read(socket_, buf, sizeof buf);
-      if (n > 0) {
-        if (sentNs_ != 0) {
-          tally_.latenciesMs.push_back(static_cast<double>(reportedNs - sentNs_) / 1e6);
-          sentNs_ = 0;
-        }
-        telnet_recv(telnet_, buf, static_cast<size_t>(n));
-        continue;
-      }
-      if (n == 0 || (errno != EAGAIN && errno != EINTR)) closed_ = true;
-      break;
+    if (!line_) return;
+    const size_t before = received_.size();
+    closed_ = !line_->take(received_);
+    if (received_.size() > before && sentNs_ != 0) {
+      tally_.latenciesMs.push_back(static_cast<double>(reportedNs - sentNs_) / 1e6);
+      sentNs_ = 0;
     }
     advance();
   }
@@ -190,8 +315,7 @@ class Caller {
         if (++played_ == digits_) {
           ++tally_.callersDone;
           stage_ = Stage::Done;
-          close(socket_);
-          socket_ = -1;
+          line_.reset();
         } else if (++next_ < shown_.size()) {
           think();
         } else {
@@ -230,7 +354,7 @@ class Caller {
     sentNs_ = nowNs();
     sendKeys(std::string(1, shown_[next_]));
   }
-  void sendKeys(const std::string& keys) { telnet_send(telnet_, keys.data(), keys.size()); }
+  void sendKeys(const std::string& keys) { line_->send(keys); }
   void expect(int timeoutMs) { deadlineNs_ = nowNs() + int64_t{timeoutMs} * 1'000'000; }
   const char* stageFailure() const {
     switch (stage_) {
@@ -249,25 +373,18 @@ class Caller {
     sentNs_ = 0;
     ++tally_.callersFailed;
     if (tally_.failures.size() < 5) tally_.failures.push_back("caller " + std::to_string(id_) + ": " + why);
-    if (socket_ >= 0) close(socket_);
-    socket_ = -1;
+    line_.reset();
     return false;
-  }
-  static void onEvent(telnet_t*, telnet_event_t* event, void* user) {
-    auto* caller = static_cast<Caller*>(user);
-    if (event->type == TELNET_EV_DATA) caller->received_.append(event->data.buffer, event->data.size);
-    if (event->type == TELNET_EV_SEND) ::send(caller->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
   }
 
   int id_, digits_, thinkMs_;
   Tally& tally_;
   std::mt19937 thinking_;
   int64_t keyAtNs_ = 0;  // when the caller presses the digit it thinks about; 0: none
-  int socket_ = -1;
+  std::unique_ptr<Line> line_;
   bool closed_ = false;
-  telnet_t* telnet_;
   std::string received_;
-  Stage stage_ = Stage::Name;
+  Stage stage_;
   int64_t deadlineNs_ = 0;
   int64_t sentNs_ = 0;  // when the digit now awaiting its answer left; 0: none
   size_t scan_ = 0, before_ = 0, litAt_ = 0;
@@ -334,55 +451,69 @@ int runningChildren(pid_t parent) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int callers = argc > 1 ? std::atoi(argv[1]) : 200;
-  const int digits = argc > 2 ? std::atoi(argv[2]) : 6;
-  const int nodes = argc > 3 ? std::atoi(argv[3]) : 1000;
-  const int thinkMs = argc > 4 ? std::atoi(argv[4]) : 300;
-  signal(SIGPIPE, SIG_IGN);
+namespace {
+
+struct Load {
+  int callers, digits, nodes, thinkMs;
+};
+
+double quantile(std::vector<double>& v, double q) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// One run of the load with callers of one kind on a host of its own; true
+// when every caller played to the end.
+bool runKind(const std::string& kind, const Load& load, bool realTime) {
+  const bool ssh = kind == "ssh";
   char templ[] = "/tmp/parrotone-host-load-XXXXXX";
   const std::string dir = mkdtemp(templ);
-  const int port = freeLoopbackPort();
+  const int telnetPort = freeLoopbackPort();
+  const int sshPort = ssh ? freeLoopbackPort() : 0;
   pid_t host = fork();
   if (host == 0) {
     redirectStdio(dir + "/host.log");
-    const std::string listen = "--listen=127.0.0.1:" + std::to_string(port);
-    const std::string nodesOption = "--nodes=" + std::to_string(nodes);
-    const std::string door = std::string("--door=") + PARROTONE_BINARY;
-    const std::string gameDir = "--dir=" + dir;
-    execl(PARROTONE_HOST_BINARY, "parrotone-host", listen.c_str(), nodesOption.c_str(), door.c_str(),
-          gameDir.c_str(), static_cast<char*>(nullptr));
+    std::vector<std::string> args{"parrotone-host", "--listen=127.0.0.1:" + std::to_string(telnetPort),
+                                  "--nodes=" + std::to_string(load.nodes), std::string("--door=") + PARROTONE_BINARY,
+                                  "--dir=" + dir};
+    if (ssh) args.push_back("--ssh=127.0.0.1:" + std::to_string(sshPort));
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(PARROTONE_HOST_BINARY, argv.data());
     _exit(127);
   }
-  // The doors must not preempt the client, or their figures carry its
-  // waits: it runs at a real-time priority where it may (not its children).
-  sched_param priority{};
-  priority.sched_priority = 1;
-  const bool realTime = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
   Tally tally;
   const int64_t started = nowNs();
   std::vector<std::unique_ptr<Caller>> players;
-  for (int i = 1; i <= callers; ++i) players.push_back(std::make_unique<Caller>(i, digits, thinkMs, tally));
-  playAll(players, port, tally);
+  for (int i = 1; i <= load.callers; ++i) {
+    std::unique_ptr<Line> line;
+    if (ssh)
+      line = std::make_unique<SshLine>(started, tally);
+    else
+      line = std::make_unique<TelnetLine>();
+    players.push_back(std::make_unique<Caller>(i, load.digits, load.thinkMs, tally, std::move(line)));
+  }
+  playAll(players, ssh ? sshPort : telnetPort, tally);
   const double wallS = static_cast<double>(nowNs() - started) / 1e9;
-  // Every caller has hung up: wait for the host to reap its doors.
+  // Every caller has hung up: wait for the host to reap its calls.
   for (int i = 0; i < 100 && runningChildren(host) > 0; ++i) usleep(100000);
   const std::vector<double> cpu = cpuTimes(host);
   kill(host, SIGTERM);
   waitpid(host, nullptr, 0);
   std::system(("rm -rf '" + dir + "'").c_str());
 
-  auto quantile = [](std::vector<double>& v, double q) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
-  };
   std::vector<double>& ms = tally.latenciesMs;
   std::vector<double>& passes = tally.passesMs;
-  std::printf("%d callers through parrotone-host (--nodes=%d), %d digits each, each pressed up to %d ms after its "
+  std::printf("%d %s callers through parrotone-host (--nodes=%d), %d digits each, each pressed up to %d ms after its "
               "cell went dark, %.1f s:\n",
-              callers, nodes, digits, thinkMs, wallS);
+              load.callers, kind.c_str(), load.nodes, load.digits, load.thinkMs, wallS);
   std::printf("  callers who played to the end: %d, failed: %d\n", tally.callersDone, tally.callersFailed);
   for (const std::string& why : tally.failures) std::printf("    %s\n", why.c_str());
+  if (ssh)
+    std::printf("  SSH sessions open (key exchange, logon, pty, shell): %zu of %d, all within %.2f s of the "
+                "first connect (median %.2f s)\n",
+                tally.openedS.size(), load.callers, quantile(tally.openedS, 1), quantile(tally.openedS, 0.5));
   std::printf("  digits answered: %d of %d sent\n", tally.digitsAnswered, tally.digitsSent);
   std::printf("  digit to lit cell: median %.3f ms, p99 %.3f ms, max %.3f ms\n", quantile(ms, 0.5),
               quantile(ms, 0.99), quantile(ms, 1));
@@ -390,8 +521,27 @@ int main(int argc, char** argv) {
   std::printf("  the load client's own time over a batch of ready callers (an answer waits at most that long "
               "to be seen): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
               quantile(passes, 0.5), quantile(passes, 0.99), quantile(passes, 1));
-  std::printf("  CPU: host %.2f s, all doors %.2f s (%.1f ms a door), %.2f %% of one core over the run\n",
-              cpu[0] + cpu[1], cpu[2] + cpu[3], callers ? (cpu[2] + cpu[3]) * 1000 / callers : 0,
+  std::printf("  CPU: host %.2f s, all %s %.2f s (%.1f ms a caller), %.2f %% of one core over the run\n",
+              cpu[0] + cpu[1], ssh ? "calls (SSH process and door)" : "doors", cpu[2] + cpu[3],
+              load.callers ? (cpu[2] + cpu[3]) * 1000 / load.callers : 0,
               (cpu[0] + cpu[1] + cpu[2] + cpu[3]) * 100 / wallS);
-  return tally.callersFailed == 0 ? 0 : 1;
+  return tally.callersFailed == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Load load{argc > 1 ? std::atoi(argv[1]) : 200, argc > 2 ? std::atoi(argv[2]) : 6,
+                  argc > 3 ? std::atoi(argv[3]) : 1000, argc > 4 ? std::atoi(argv[4]) : 300};
+  const std::vector<std::string> kinds =
+      argc > 5 ? std::vector<std::string>{argv[5]} : std::vector<std::string>{"telnet", "ssh"};
+  signal(SIGPIPE, SIG_IGN);
+  // The doors must not preempt the client, or their figures carry its
+  // waits: it runs at a real-time priority where it may (not its children).
+  sched_param priority{};
+  priority.sched_priority = 1;
+  const bool realTime = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
+  bool allPlayed = true;
+  for (const std::string& kind : kinds) allPlayed = runKind(kind, load, realTime) && allPlayed;
+  return allPlayed ? 0 : 1;
 }
