@@ -161,20 +161,30 @@ TEST(SshCallers, HostKeyIsKeptAcrossRestartsAndRefusedWhenOthersCanReadIt) {
       << refused.host.log();
 }
 
-// A junk banner is closed at once; a client that sends its banner and then
-// nothing is closed at the silence limit, and meanwhile another caller
-// plays.
+// A junk banner and a broken key exchange are closed at once; a client that
+// sends its banner and then nothing is closed at the silence limit, and
+// meanwhile another caller plays.
 TEST(SshCallers, BadBannerAndStalledKeyExchangeAreLoggedAndHoldUpNoOne) {
   TempDir dir;
   SshHost ssh(dir.path, 4, {"--silence-limit=2", "--per-address=4"});
   ASSERT_GT(ssh.port, 0) << ssh.host.log();
 
-  const int junk = connectLoopback(ssh.port);
-  ASSERT_GE(junk, 0);
-  send(junk, "GET / HTTP/1.0\r\n\r\n");
-  EXPECT_TRUE(closedByHost(junk, 5000));
-  close(junk);
-  EXPECT_TRUE(ssh.host.waitForLog("refused: SSH key exchange failed (")) << ssh.host.log();
+  struct Bad {
+    std::string sent, logged;
+  };
+  const std::vector<Bad> bad = {
+      {"GET / HTTP/1.0\r\n\r\n", "refused: not an SSH client (it began \"GET / HTTP/1.0\")"},
+      {std::string("SSH-2.0-Broken\r\n\0\0\0\x0c\x0a\x14", 21) + std::string(36, 'x'),
+       "refused: SSH key exchange failed ("},
+  };
+  for (const Bad& client : bad) {
+    const int socket = connectLoopback(ssh.port);
+    ASSERT_GE(socket, 0);
+    send(socket, client.sent);
+    EXPECT_TRUE(closedByHost(socket, 5000));
+    close(socket);
+    EXPECT_TRUE(ssh.host.waitForLog(client.logged)) << ssh.host.log();
+  }
 
   const int stalled = connectLoopback(ssh.port);
   ASSERT_GE(stalled, 0);
@@ -234,4 +244,21 @@ TEST(SshCallers, NameThatBreaksTheRulesCannotPlay) {
     EXPECT_EQ(log.find("plays as"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/nodes/1"));
   }
+}
+
+// SIGTERM while an SSH caller plays: the goodbye comes through the channel,
+// the door ends and the host with it.
+TEST(SshCallers, StopTellsTheCallerThroughTheChannel) {
+  TempDir dir;
+  SshHost ssh(dir.path, 1, {});
+  ASSERT_GT(ssh.port, 0) << ssh.host.log();
+  SshClient client;
+  ASSERT_TRUE(client.start(ssh.port, {}));
+  ASSERT_TRUE(client.waitFor("pause", kStepMs));
+  const int status = ssh.host.stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(client.waitFor("The game host is closing. Goodbye.", kStepMs)) << client.received;
+  client.waitExit(kStepMs);
+  EXPECT_NE(ssh.host.log().find("node 1: call from 127.0.0.1"), std::string::npos) << ssh.host.log();
+  EXPECT_EQ(ssh.host.log().find("did not end in time"), std::string::npos) << ssh.host.log();
 }
