@@ -131,27 +131,26 @@ class SshCall {
     return doorFd_ >= 0 && doorEnd_ >= 0;
   }
 
-  // Why the client's first bytes are no SSH banner, or empty: a client
-  // sends its version line ("SSH-2.0-...") first. Peeked only, for the
-  // log; libssh reads them.
-  std::string bannerRefusal(int64_t deadline) const {
+  // What the client began with when that is no SSH banner ("SSH-2.0-..."),
+  // else empty. Only bytes already there are peeked at, for the log (libssh
+  // reads them): some clients wait for the server's banner first.
+  std::string junkBanner() const {
     pollfd ready{socket_, POLLIN, 0};
-    const int64_t left = deadline - monotonicMs();
-    if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return "sent nothing within " + seconds();
     char first[64];
-    const ssize_t n = recv(socket_, first, sizeof first, MSG_PEEK);
-    if (n <= 0) return "hung up before the SSH banner";
+    if (poll(&ready, 1, 0) <= 0) return {};
+    const ssize_t n = recv(socket_, first, sizeof first, MSG_PEEK | MSG_DONTWAIT);
+    if (n <= 0) return {};
     const std::string bytes(first, static_cast<size_t>(n));
-    const std::string start = bytes.substr(0, bytes.find_first_of("\r\n"));
     if (std::string("SSH-").compare(0, std::min<size_t>(4, bytes.size()), bytes, 0, 4) == 0) return {};
-    return "not an SSH client (it began \"" + printableHeader(start) + "\")";
+    return bytes.substr(0, bytes.find_first_of("\r\n"));
   }
 
   // The key exchange, the user name and the channel up to its shell
   // request, all within the silence limit; empty, else why not.
   std::string handshake(const SshHostKey& hostKey) {
     const int64_t deadline = monotonicMs() + int64_t{settings_.silenceSeconds} * 1000;
-    if (std::string why = bannerRefusal(deadline); !why.empty()) return why;
+    if (std::string junk = junkBanner(); !junk.empty())
+      return "no SSH banner (it began \"" + printableHeader(junk) + "\")";
     ssh_bind bind = ssh_bind_new();
     session_ = ssh_new();
     // The bind takes the key over; this process ends without freeing either.
@@ -164,6 +163,7 @@ class SshCall {
     setServerCallbacks();
     if (ssh_handle_key_exchange(session_) != SSH_OK) {
       if (monotonicMs() >= deadline) return "no SSH key exchange within " + seconds();
+      if (!ssh_get_clientbanner(session_)) return "no SSH banner";
       return "SSH key exchange failed (" + printableHeader(ssh_get_error(session_)) + ")";
     }
     event_ = ssh_event_new();

@@ -173,7 +173,7 @@ TEST(SshCallers, BadBannerAndStalledKeyExchangeAreLoggedAndHoldUpNoOne) {
     std::string sent, logged;
   };
   const std::vector<Bad> bad = {
-      {"GET / HTTP/1.0\r\n\r\n", "refused: not an SSH client (it began \"GET / HTTP/1.0\")"},
+      {"GET / HTTP/1.0\r\n\r\n", "refused: no SSH banner"},
       {std::string("SSH-2.0-Broken\r\n\0\0\0\x0c\x0a\x14", 22) + std::string(36, 'x'),
        "refused: SSH key exchange failed ("},
   };
