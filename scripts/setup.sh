@@ -9,10 +9,10 @@ set -euo pipefail
 
 # Building and playing: the compiler and build tools, terminfo, telnet, JSON
 # for the score bulletin and the league, libsodium for the league's
-# signatures, libwebsockets for the game host's web page, and scdoc for the
-# manual pages.
+# signatures, libwebsockets for the game host's web page, libssh for its SSH
+# callers, and scdoc for the manual pages.
 build_packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev nlohmann-json3-dev libsodium-dev
-                libwebsockets-dev scdoc
+                libwebsockets-dev libssh-dev scdoc
                 console-data python3-fonttools)  # the web page's VGA font, made from the console's
 # npm fetches the web page's terminal (xterm.js) at build time; a Node.js
 # that brings its own npm is kept.
@@ -26,6 +26,7 @@ test_packages=(libgtest-dev libvterm-dev                   # the test framework 
                systemd                                     # systemd-analyze, for the game host's unit
                binkd                                       # the league's mailer test
                rsh-redone-client                           # rlogin, an RLogin caller in the tests
+               openssh-client                              # ssh and ssh-keyscan, SSH callers in the tests
                iproute2 nftables procps                    # the league's faulty-network test: ip netns, tc, nft, sysctl
                chromium chromium-driver python3-selenium python3-websockets python3-pil)  # the web page's tests
 

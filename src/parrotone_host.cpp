@@ -23,6 +23,14 @@ bool startWeb(const HostSettings& settings, WebListener& web, std::string& error
   return listener >= 0 && web.start(settings.web, listener, error);
 }
 
+// The SSH listening socket, bound like the telnet one, and the host key.
+bool startSsh(const HostSettings& settings, SshListener& ssh, std::string& error) {
+  if (!ssh.hostKey.loadOrMake(settings.ssh.hostKeyPath, error)) return false;
+  if (ssh.hostKey.made()) hostLog("made a new SSH host key in " + settings.ssh.hostKeyPath);
+  ssh.socket = listenAt(settings, settings.ssh.address, settings.ssh.port, error);
+  return ssh.socket >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +54,8 @@ int main(int argc, char** argv) {
   if (error.empty() && settings.web.enabled() && startWeb(settings, web, error)) listeners.web = &web;
   if (error.empty() && settings.rlogin.enabled())
     listeners.rlogin = listenAt(settings, settings.rlogin.address, settings.rlogin.port, error);
+  SshListener ssh;
+  if (error.empty() && settings.ssh.enabled() && startSsh(settings, ssh, error)) listeners.ssh = &ssh;
   if (!error.empty()) {
     std::fprintf(stderr, "parrotone-host: %s\n", error.c_str());
     return 2;

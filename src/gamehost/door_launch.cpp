@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include "gamehost/host_log.h"
 
 namespace {
+
+volatile uint8_t* startedFlags = nullptr;  // one per node, from 1
 
 void redirectToNull(int fd) {
   int null = open("/dev/null", O_RDWR);
@@ -31,7 +34,19 @@ void defaultSignals() {
 
 }  // namespace
 
+void shareDoorStartedFlags(int nodes) {
+  void* flags = mmap(nullptr, static_cast<size_t>(nodes) + 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (flags != MAP_FAILED) startedFlags = static_cast<volatile uint8_t*>(flags);
+}
+
+void clearDoorStarted(int node) {
+  if (startedFlags) startedFlags[node] = 0;
+}
+
+bool doorStarted(int node) { return !startedFlags || startedFlags[node]; }
+
 void execDoor(const DoorCommand& command, int socket) {
+  if (startedFlags && command.node > 0) startedFlags[command.node] = 1;
   redirectToNull(STDIN_FILENO);
   redirectToNull(STDOUT_FILENO);
   if (command.logFd != STDERR_FILENO) dup2(command.logFd, STDERR_FILENO);

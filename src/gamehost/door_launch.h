@@ -13,6 +13,7 @@ struct DoorCommand {
   int logFd = 2;           // the door's standard error: the host's log
   bool telnet = true;      // false: no telnet on the socket (a web or RLogin caller)
   bool rlogin = false;     // an RLogin connection past its handshake
+  int node = 0;            // the call's node, whose flag says the door started
 };
 
 // Replaces this process with the door. The socket stays open for it (the
@@ -20,3 +21,13 @@ struct DoorCommand {
 // standard error to the host's log. When the door cannot be started the
 // caller is told so and the process ends with code 127.
 [[noreturn]] void execDoor(const DoorCommand& command, int socket);
+
+// One flag per node in memory that the host shares with its calls'
+// processes, set as a call's door starts: a call that ended before its
+// door (a caller who gave no name) has no exit code to log. The host makes
+// them before its first call; without them every call counts as having
+// run its door.
+void shareDoorStartedFlags(int nodes);
+// In the host, as a call on node begins and ends.
+void clearDoorStarted(int node);
+bool doorStarted(int node);

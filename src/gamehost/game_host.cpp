@@ -1,5 +1,5 @@
 // The game host: listens on a TCP port (and, through the web listener, for
-// browsers), asks each caller for a name,
+// browsers, and for SSH callers), asks each caller for a name,
 // writes a DOOR32.SYS into a node directory of its own and starts one door
 // per caller on that connection. All doors run in one game directory and
 // share SCORES.DAT.
@@ -28,6 +28,7 @@
 #include "gamehost/node_files.h"
 #include "gamehost/node_table.h"
 #include "gamehost/rlogin_caller.h"
+#include "gamehost/ssh_call.h"
 #include "host/lines/caller_charset.h"
 #include "host/lines/terminal_charset.h"
 
@@ -41,12 +42,6 @@ constexpr int kStopGraceMs = 1500;
 // Then how long the web listener has to pass the doors' last bytes to the
 // browsers.
 constexpr int kWebFlushMs = 300;
-
-// One flag per node (from 1) in memory shared with the calls' processes,
-// set just before the call's door starts: a call that ended before it (a
-// caller who gave no name) has no exit code to log. Null: every call's
-// code is logged.
-volatile uint8_t* doorStarted = nullptr;
 
 volatile sig_atomic_t stopSignal = 0;
 int wakeWrite = -1;  // a byte here wakes the main loop: a signal came
@@ -139,16 +134,20 @@ std::string whyNoName(CallerAnswer::End end, const GreetingSettings& greeting) {
 }
 
 // How a caller reached the host. A web caller's bytes cross the socket as
-// they are, in CP437: the page decodes them.
-enum class CallerKind { Telnet, Web, Rlogin };
+// they are, in CP437: the page decodes them. An SSH caller's call process
+// speaks SSH on the socket and gives the door a line of its own.
+enum class CallerKind { Telnet, Web, Rlogin, Ssh };
 
 const char* kindName(CallerKind kind) {
   switch (kind) {
     case CallerKind::Web: return "web";
     case CallerKind::Rlogin: return "rlogin";
+    case CallerKind::Ssh: return "ssh";
     default: return "telnet";
   }
 }
+
+const SshHostKey* sshHostKey = nullptr;  // when SSH callers are taken
 
 // Who plays, as the greeting or the handshake found out.
 struct Player {
@@ -156,10 +155,6 @@ struct Player {
   std::string bbsTag;   // the BBS that linked the caller in, or empty
   CharsetChoice charset;
 };
-
-CharsetChoice explicitCharset(CallerCharset charset) {
-  return {charset, charset == CallerCharset::Utf8 ? "UTF-8 as --charset says" : "CP437 as --charset says"};
-}
 
 Player greetedPlayer(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
   const bool web = kind == CallerKind::Web;
@@ -172,7 +167,7 @@ Player greetedPlayer(const HostSettings& settings, const NodeCallState& state, i
     _exit(0);
   }
   if (web) return {answer.name, {}, {CallerCharset::Cp437, "CP437 for the web page"}};
-  return {answer.name, {}, settings.charset == CallerCharset::Auto ? answer.charset : explicitCharset(settings.charset)};
+  return {answer.name, {}, settings.charset == CallerCharset::Auto ? answer.charset : charsetForCaller(settings.charset, "")};
 }
 
 Player rloginPlayer(const HostSettings& settings, const NodeCallState& state, int node) {
@@ -181,14 +176,14 @@ Player rloginPlayer(const HostSettings& settings, const NodeCallState& state, in
     hostLog(nodeLabel(node) + ": " + state.peer + (caller.tag.empty() ? "" : " [" + caller.tag + "]") + " " + caller.why);
     _exit(0);
   }
-  const CharsetChoice charset = settings.charset == CallerCharset::Auto ? charsetForTerminalType(caller.terminalType)
-                                                                        : explicitCharset(settings.charset);
+  const CharsetChoice charset = charsetForCaller(settings.charset, caller.terminalType);
   return {caller.name, caller.tag, charset};
 }
 
 // In the call's own process: the greeting or handshake, the node's files,
 // the door.
 [[noreturn]] void serveCall(const HostSettings& settings, const NodeCallState& state, int node, CallerKind kind) {
+  if (kind == CallerKind::Ssh) serveSshCall(settings, *sshHostKey, state, node);
   const Player player =
       kind == CallerKind::Rlogin ? rloginPlayer(settings, state, node) : greetedPlayer(settings, state, node, kind);
   NodeSite site{settings.gameDir, player.bbsTag.empty() ? settings.bbsName : player.bbsTag, settings.sysopName};
@@ -205,7 +200,7 @@ Player rloginPlayer(const HostSettings& settings, const NodeCallState& state, in
   DoorCommand door{settings.door, settings.gameDir, config, player.charset.charset, hostLogDescriptor()};
   door.telnet = kind == CallerKind::Telnet;
   door.rlogin = kind == CallerKind::Rlogin;
-  if (doorStarted) doorStarted[node] = 1;
+  door.node = node;
   execDoor(door, state.socket);
 }
 
@@ -268,7 +263,7 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
   state.socket = socket;
   state.sinceMs = monotonicMs();
   hostLog(nodeLabel(node) + ": " + kindName(kind) + " connection from " + state.peer);
-  if (doorStarted) doorStarted[node] = 0;
+  clearDoorStarted(node);
   pid_t pid = fork();
   if (pid == 0) {
     leaveHost(socket);
@@ -280,6 +275,12 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
     return;
   }
   state.process = pid;
+  // Only the call's process may write SSH on the socket; it hangs up when
+  // it ends.
+  if (kind == CallerKind::Ssh) {
+    close(state.socket);
+    state.socket = -1;
+  }
   table.at(node) = state;
 }
 
@@ -348,7 +349,7 @@ void reapEnded(NodeTable& table, int options = WNOHANG) {
     const int node = table.nodeOf(pid);
     if (node == 0) continue;
     NodeCallState& call = table.at(node);
-    const bool doorRan = !doorStarted || doorStarted[node] || !WIFEXITED(status);
+    const bool doorRan = doorStarted(node) || !WIFEXITED(status);
     hostLog(nodeLabel(node) + ": call from " + call.peer + " ended, " + (doorRan ? endOf(status) + ", " : "") +
             minutesSince(call.sinceMs) + " minutes online");
     close(call.socket);
@@ -455,10 +456,14 @@ int serveCallers(const HostSettings& settings, const HostListeners& listeners) {
     hostLog("rlogin on " + boundAddress(listeners.rlogin));
     tcp.push_back({listeners.rlogin, CallerKind::Rlogin, AcceptBackoff("rlogin")});
   }
+  if (const SshListener* ssh = listeners.ssh) {
+    sshHostKey = &ssh->hostKey;
+    hostLog("ssh on " + boundAddress(ssh->socket) + " (host key " + ssh->hostKey.fingerprint() + " in " +
+            settings.ssh.hostKeyPath + ")");
+    tcp.push_back({ssh->socket, CallerKind::Ssh, AcceptBackoff("ssh")});
+  }
   NodeTable table(settings.nodes);
-  void* flags = mmap(nullptr, static_cast<size_t>(settings.nodes) + 1, PROT_READ | PROT_WRITE,
-                     MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (flags != MAP_FAILED) doorStarted = static_cast<volatile uint8_t*>(flags);
+  shareDoorStartedFlags(settings.nodes);
   while (!stopSignal) {
     int timeoutMs = -1;
     const std::vector<int> watched = watchedDescriptors(tcp, web, monotonicMs(), timeoutMs);

@@ -5,17 +5,25 @@
 #include <string>
 
 #include "gamehost/host_settings.h"
+#include "gamehost/ssh_host_key.h"
 #include "gamehost/web_listener.h"
 
 // The listening socket for the settings' address, or -1 with the reason in
 // error.
 int listenForCallers(const HostSettings& settings, std::string& error);
 
+// The SSH callers' listening socket and the host's key.
+struct SshListener {
+  int socket = -1;
+  SshHostKey hostKey;
+};
+
 // The listening sockets of the kinds of callers the host takes (-1 or
 // null: not taken).
 struct HostListeners {
   int telnet = -1;
   int rlogin = -1;
+  const SshListener* ssh = nullptr;
   WebListener* web = nullptr;
 };
 

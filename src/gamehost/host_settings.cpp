@@ -62,7 +62,7 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
       pathOption("--door", "PATH", "the door program (default: parrotone beside this program)", settings.door),
       pathOption("--dir", "DIR", "the game directory: SCORES.DAT and nodes/ (default: .)", settings.gameDir),
       {"--charset", "auto|cp437|utf8",
-       "what the callers' terminals speak; auto (the default)\nasks each terminal its type (telnet, RLogin) and\n"
+       "what the callers' terminals speak; auto (the default)\nasks each terminal its type (telnet, RLogin, SSH) and\n"
        "takes CP437 for BBS terminals and no answer, UTF-8\nfor xterm, linux, screen and their kin",
        [&settings](const std::string& value) -> std::string {
          return parseCallerCharset(value, settings.charset) ? "" : "expected auto, cp437 or utf8";
@@ -79,6 +79,7 @@ std::vector<OptionSpec> settingsTable(HostSettings& settings) {
   };
   for (OptionSpec& option : webOptions(settings.web)) table.push_back(std::move(option));
   for (OptionSpec& option : rloginOptions(settings.rlogin)) table.push_back(std::move(option));
+  for (OptionSpec& option : sshOptions(settings.ssh)) table.push_back(std::move(option));
   table.push_back({"--version", "", "show the program's name and version", nullptr});
   table.push_back({"--help", "", "show this text", nullptr});
   return table;
@@ -110,6 +111,7 @@ std::string completeHostSettings(HostSettings& settings) {
     return settings.gameDir + ": the door cannot take a path with a backslash";
   settings.gameDir = path;
   if (std::string error = completeRloginSettings(settings.rlogin); !error.empty()) return error;
+  completeSshSettings(settings.ssh, path);
   return completeWebSettings(settings.web, besideThisProgram(""));
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/command_line.h"
 #include "gamehost/rlogin_settings.h"
+#include "gamehost/ssh_settings.h"
 #include "gamehost/web_settings.h"
 #include "host/lines/line_settings.h"
 
@@ -23,6 +24,7 @@ struct HostSettings {
   int silenceSeconds = 30;    // for a caller's first byte
   WebSettings web;
   RloginSettings rlogin;
+  SshSettings ssh;
 };
 
 CommandLine parseHostSettings(int argc, char** argv, HostSettings& settings);

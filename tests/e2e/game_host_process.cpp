@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -73,6 +74,18 @@ int GameHost::stop() {
   waitpid(pid_, &status_, 0);
   pid_ = -1;
   return status_;
+}
+
+std::map<std::string, int> readScores(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::map<std::string, int> scores;
+  for (size_t at = 0; at + 258 <= bytes.size(); at += 258) {
+    int score = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    std::string name = bytes.substr(at + 3, static_cast<uint8_t>(bytes[at + 2]));
+    if (!name.empty()) scores[name] = score;
+  }
+  return scores;
 }
 
 TempDir::TempDir() {

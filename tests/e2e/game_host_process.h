@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class GameHost {
   int port_ = 0;
   int status_ = -1;
 };
+
+// name -> score for every record of a SCORES.DAT.
+std::map<std::string, int> readScores(const std::string& path);
 
 struct TempDir {
   std::string path;

@@ -201,19 +201,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-// name -> score for every record of a SCORES.DAT.
-std::map<std::string, int> readScores(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::map<std::string, int> scores;
-  for (size_t at = 0; at + 258 <= bytes.size(); at += 258) {
-    int score = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-    std::string name = bytes.substr(at + 3, static_cast<uint8_t>(bytes[at + 2]));
-    if (!name.empty()) scores[name] = score;
-  }
-  return scores;
-}
-
 std::string tableRow(const std::string& name, int score) {
   std::string row = upper(name);
   row.resize(25, ' ');

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "e2e/ssh_client.h"
 #include "support/dos_text.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,8 @@ bool failWith(std::string& why, const std::string& reason) {
 }
 }  // namespace
 
-bool playToTheMissedScreen(LoopbackDoor& door, int target, std::string& why) {
+template <typename Line>
+bool playToTheMissedScreen(Line& door, int target, std::string& why) {
   auto fail = [&why](const std::string& reason) { return failWith(why, reason); };
   if (!door.waitFor("pause", kStepMs)) return fail("no version screen");
   door.type(" 4");  // the menu's prompt takes the 4 that is already waiting
@@ -69,12 +71,17 @@ bool playToTheMissedScreen(LoopbackDoor& door, int target, std::string& why) {
   return true;
 }
 
-bool playGame(LoopbackDoor& door, int target, std::string& why) {
+template <typename Line>
+bool playGame(Line& door, int target, std::string& why) {
   if (!playToTheMissedScreen(door, target, why)) return false;
   if (!door.waitFor("USERNAME", kStepMs) || !door.waitFor("(PRESS ENTER)", kStepMs)) return failWith(why, "no score table");
   door.type("\r");
   return true;
 }
+
+template bool playToTheMissedScreen(LoopbackDoor&, int, std::string&);
+template bool playGame(LoopbackDoor&, int, std::string&);
+template bool playGame(SshClient&, int, std::string&);
 
 namespace {
 void writeFile(const fs::path& path, const std::string& text) {

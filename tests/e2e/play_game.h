@@ -21,8 +21,10 @@ void playOnBbs(const std::string& dir, const std::string& bbsName, const std::st
 
 // Plays from the version screen's pause to the end of one game, scoring
 // target levels, up to the key that leaves the score table; false with the
-// reason in why.
-bool playGame(LoopbackDoor& door, int target, std::string& why);
+// reason in why. The caller's line is a LoopbackDoor or an SshClient.
+template <typename Line>
+bool playGame(Line& door, int target, std::string& why);
 // The same up to the key that leaves the missed screen, after which the
 // door records the score.
-bool playToTheMissedScreen(LoopbackDoor& door, int target, std::string& why);
+template <typename Line>
+bool playToTheMissedScreen(Line& door, int target, std::string& why);

@@ -139,3 +139,26 @@ TEST(CallerName, AnAutoCallerTypesItsNameInTheCharacterSetItsTerminalNames) {
     EXPECT_EQ(got.charset.charset, c.charset) << got.charset.reason;
   }
 }
+
+// A name a client gives whole passes where the prompt would have taken it
+// as typed, and only then.
+TEST(CallerName, GivenNameIsAcceptedWhereThePromptWouldTakeIt) {
+  struct Case {
+    std::string given, accepted;
+  };
+  const std::vector<Case> cases = {
+      {"Night Owl", "Night Owl"},
+      {"  Night Owl ", "Night Owl"},
+      {"Caf\x82 O'Neil (2nd)", "Caf\x82 O'Neil (2nd)"},  // CP437's accented letters and punctuation
+      {std::string(kCallerNameMax, 'a'), std::string(kCallerNameMax, 'a')},
+      {std::string(kCallerNameMax + 1, 'a'), ""},
+      {"", ""},
+      {"   ", ""},
+      {"Red`4Name", ""},  // a colour code
+      {"Night#Owl", ""},
+      {"Night\x1b[2JOwl", ""},
+      {std::string("Nul\0Name", 8), ""},
+      {"Box\xC9", ""},  // a CP437 line-drawing character
+  };
+  for (const Case& c : cases) EXPECT_EQ(checkedCallerName(c.given), c.accepted) << c.given;
+}

@@ -36,3 +36,8 @@ CharsetChoice charsetForTerminalType(std::string_view terminalType) {
 CharsetChoice charsetWithoutTerminalType() {
   return {CallerCharset::Cp437, "CP437: the terminal named no type within 1 s"};
 }
+
+CharsetChoice charsetForCaller(CallerCharset setting, std::string_view terminalType) {
+  if (setting == CallerCharset::Auto) return charsetForTerminalType(terminalType);
+  return {setting, setting == CallerCharset::Utf8 ? "UTF-8 as --charset says" : "CP437 as --charset says"};
+}

@@ -19,3 +19,7 @@ CharsetChoice charsetForTerminalType(std::string_view terminalType);
 
 // The choice when the caller's terminal named no type in time.
 CharsetChoice charsetWithoutTerminalType();
+
+// The character set of a caller whose terminal named terminalType, under
+// the sysop's setting: Auto takes the type's, cp437 and utf8 win.
+CharsetChoice charsetForCaller(CallerCharset setting, std::string_view terminalType);
