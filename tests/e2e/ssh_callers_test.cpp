@@ -119,7 +119,7 @@ TEST(SshCallers, PlayAGameToTheScoreTableInTheirTerminalsCharacterSet) {
       {"xterm", "xterm", true, "--charset=auto", true, "ssh terminal \"xterm\" 80x25, UTF-8: terminal type"},
       {"ansi", "ansi", true, "--charset=auto", false, "ssh terminal \"ansi\" 80x25, CP437: terminal type"},
       {"no pty", "xterm", false, "--charset=auto", false, "ssh without a pty, CP437: the terminal named no type"},
-      {"explicit utf8", "ansi", true, "--charset=utf8", true, "ssh terminal \"ansi\" 80x25, UTF-8: the host's --charset"},
+      {"explicit utf8", "ansi", true, "--charset=utf8", true, "ssh terminal \"ansi\" 80x25, UTF-8 as --charset says"},
   };
   std::vector<std::thread> callers;
   for (const CharsetCase& c : cases) callers.emplace_back(playInCharset, std::cref(c));
