@@ -53,18 +53,26 @@ void keyWatchCarrierInPass() {
 }
 
 void keyWatchCheck(KeyWatch& watch) {
-  if (secondsSince(watch.periodStart) > kPeriodSeconds) {
+  int32_t periodSeconds = secondsSince(watch.periodStart);
+  if (periodSeconds > kPeriodSeconds) {
     sysopHooks.statusLine(false);
     watch.periodStart = secondsOfDay();
+    periodSeconds = 0;
     if (++watch.idlePeriods == kIdlePeriodsAllowed) {
       logEvent(DoorEvent::Inactivity);
       endCall("Keyboard input time has expired!", true);
     }
   }
-  if (minutesLeft() < 1) {
+  const int16_t left = minutesLeft();
+  if (left < 1) {
     logEvent(DoorEvent::TimeUsedUp);
     endCall("Sorry, your time has expired!", true);
   }
+  // Nothing is due before the period ends or the last minute is used up,
+  // which with `left` minutes to go is at least 60 * left - 59 seconds away.
+  const int32_t periodLeft = kPeriodSeconds + 1 - periodSeconds;
+  const int32_t timeLeft = 60 * left - 59;
+  clockQuietFor(periodLeft < timeLeft ? periodLeft : timeLeft);
 }
 
 void keyWatchSleep(uint32_t ms) { sleepMsWatched(ms, keyWatchCarrier); }

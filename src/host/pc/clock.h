@@ -11,6 +11,12 @@ struct CalendarDate {
 };
 
 TimeOfDay clockTime();
+// A wait whose clock reads matter only at a deadline some whole seconds
+// away (a watchdog's) names it: until the program works again, its reads
+// of the time of day let an idle door sleep until the start of the
+// seconds-th second from now rather than wake every second. 0 or less:
+// every second matters again.
+void clockQuietFor(int32_t seconds);
 CalendarDate clockDate();
 // Low 16 bits of the BIOS tick count (about 18.2 a second); wraps.
 uint16_t clockTicks();
