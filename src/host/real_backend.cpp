@@ -119,7 +119,10 @@ class RealBackend : public Backend {
       }
     }
     pollUnlessSignalled(fds, count, waitMs);
-    if (wakeByMs_ <= monotonicMs()) wakeByMs_ = -1;  // a moment still ahead holds for the next wait
+    if (wakeByMs_ >= 0 && wakeByMs_ <= monotonicMs()) {
+      wakeByMs_ = -1;
+      activity();  // the program sees what changed at the moment before it waits again
+    }  // a moment still ahead holds for the next wait
     ++idleWaits;
   }
 

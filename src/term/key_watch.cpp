@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int32_t kPeriodSeconds = 60;
+constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kIdlePeriodsAllowed = 3;
 constexpr char kCarrierLost[] = "Loss of Carrier Detected!  Returning to BBS!";
 
@@ -63,16 +64,15 @@ void keyWatchCheck(KeyWatch& watch) {
       endCall("Keyboard input time has expired!", true);
     }
   }
-  const int16_t left = minutesLeft();
-  if (left < 1) {
+  if (minutesLeft() < 1) {
     logEvent(DoorEvent::TimeUsedUp);
     endCall("Sorry, your time has expired!", true);
   }
-  // Nothing is due before the period ends or the last minute is used up,
-  // which with `left` minutes to go is at least 60 * left - 59 seconds away.
+  // Nothing is due before the period ends or the caller's time is used up.
+  const int32_t now = (watch.periodStart + periodSeconds) % kSecondsPerDay;
   const int32_t periodLeft = kPeriodSeconds + 1 - periodSeconds;
-  const int32_t timeLeft = 60 * left - 59;
-  clockQuietFor(periodLeft < timeLeft ? periodLeft : timeLeft);
+  const int32_t timeLeft = doorInfo.minutesAllowed * 60 - callSecondsAt(now);
+  clockQuietUntil((now + (periodLeft < timeLeft ? periodLeft : timeLeft)) % kSecondsPerDay);
 }
 
 void keyWatchSleep(uint32_t ms) { sleepMsWatched(ms, keyWatchCarrier); }

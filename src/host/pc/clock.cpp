@@ -20,7 +20,7 @@ constexpr int64_t kWatchedStepMs = 100;
 int64_t tickBaseMsOfDay = -1;
 int64_t tickBaseMs = 0;
 
-int64_t quietUntilMs = -1;  // on the backend's clock, named by clockQuietFor; -1: none
+int64_t quietUntilMs = -1;  // on the backend's clock, named by clockQuietUntil; -1: none
 
 // The backend's milliseconds at the start of the next second of the day.
 int64_t nextSecondMs() { return backend().milliseconds() + 1000 - backend().localTime().msOfDay % 1000; }
@@ -66,7 +66,13 @@ int64_t msToNextTick(int64_t msOfDay) {
 
 }  // namespace
 
-void clockQuietFor(int32_t seconds) { quietUntilMs = seconds > 0 ? nextSecondMs() + (seconds - 1) * 1000LL : -1; }
+void clockQuietUntil(int32_t secondOfDay) {
+  int64_t ahead = (secondOfDay * 1000LL - backend().localTime().msOfDay) % kMsPerDay;
+  if (ahead < 0) ahead += kMsPerDay;
+  quietUntilMs = ahead <= kMsPerDay / 2 ? backend().milliseconds() + ahead : -1;
+}
+
+void clockQuietEnds() { quietUntilMs = -1; }
 
 TimeOfDay clockTime() {
   deliverInterrupts();

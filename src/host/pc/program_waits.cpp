@@ -20,7 +20,7 @@ void pollFoundNothing() {
 
 void programWorked() {
   lastPollFoundNothing = false;
-  clockQuietFor(0);
+  clockQuietEnds();
   backend().activity();
 }
 
