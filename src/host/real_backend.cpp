@@ -9,7 +9,8 @@
 // program named), and the wait lasts until the earliest such moment, which
 // holds until it has passed; so a clock-driven loop still sees every change
 // while a door waiting for a key wakes only when something is due. A wait
-// with no moment named lasts at most a second. Any activity ends the idle
+// with no moment named, or on a line whose modem lines are polled, lasts at
+// most a second. Any activity ends the idle
 // state. Before it blocks, the lines send what the program wrote; a line
 // whose caller cannot take it all yet ends the wait when it can take more.
 #include "host/real_backend.h"
@@ -116,6 +117,7 @@ class RealBackend : public Backend {
       if (const Line* line = serialPortLine(port)) {
         addWake(fds, count, line->wakeDescriptor(), POLLIN);
         addWake(fds, count, line->sendWakeDescriptor(), POLLOUT);
+        if (line->modemLinesPolled() && waitMs > kLongestUnnamedWaitMs) waitMs = kLongestUnnamedWaitMs;
       }
     }
     pollUnlessSignalled(fds, count, waitMs);
