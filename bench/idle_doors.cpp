@@ -81,8 +81,8 @@ double cpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A field of /proc/PID/status or smaps_rollup, in kB.
-long memoryKb(pid_t pid, const char* file, const char* field) {
+// A number field of /proc/PID/status or smaps_rollup (memory in kB).
+long procNumber(pid_t pid, const char* file, const char* field) {
   std::istringstream lines(procFile(pid, file));
   std::string line;
   const std::string key = std::string(field) + ":";
@@ -121,10 +121,11 @@ int main(int argc, char** argv) {
   }
   const int started = static_cast<int>(doors.size());
 
-  std::vector<double> startTimes, cpuBefore;
+  std::vector<double> startTimes, cpuBefore, wakeUpsBefore;
   for (const auto& idle : doors) {
     startTimes.push_back(idle->startMs);
     cpuBefore.push_back(cpuSeconds(idle->door.pid()));
+    wakeUpsBefore.push_back(static_cast<double>(procNumber(idle->door.pid(), "status", "voluntary_ctxt_switches")));
   }
   const int64_t t0 = nowUs();
   while (nowUs() - t0 < int64_t{seconds} * 1'000'000) {
@@ -134,14 +135,15 @@ int main(int argc, char** argv) {
   const double wall = static_cast<double>(nowUs() - t0) / 1e6;
   double cpu = 0;
   long peakKb = 0, pssKb = 0;
-  std::vector<double> peaks;
+  std::vector<double> peaks, wakeUps;
   for (size_t i = 0; i < doors.size(); ++i) {
     const pid_t pid = doors[i]->door.pid();
     cpu += cpuSeconds(pid) - cpuBefore[i];
-    const long peak = memoryKb(pid, "status", "VmHWM");
+    wakeUps.push_back(static_cast<double>(procNumber(pid, "status", "voluntary_ctxt_switches")) - wakeUpsBefore[i]);
+    const long peak = procNumber(pid, "status", "VmHWM");
     peaks.push_back(static_cast<double>(peak));
     peakKb = std::max(peakKb, peak);
-    pssKb += memoryKb(pid, "smaps_rollup", "Pss");
+    pssKb += procNumber(pid, "smaps_rollup", "Pss");
   }
 
   std::printf("doors waiting at a key prompt: %d\n", started);
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
               startTimes.empty() ? 0.0 : *std::max_element(startTimes.begin(), startTimes.end()));
   std::printf("CPU of all %d doors over %.1f s: %.3f %% of one core (goal: under 5 %%)\n", started, wall,
               100.0 * cpu / wall);
+  std::printf("wake-ups of one door over %.1f s: median %.0f, most %.0f (goal: at most 2 in 30 s)\n", wall,
+              median(wakeUps), wakeUps.empty() ? 0.0 : *std::max_element(wakeUps.begin(), wakeUps.end()));
   std::printf("peak resident memory of one door: median %.0f kB, largest %ld kB (goal: at most 8192 kB)\n",
               median(peaks), peakKb);
   std::printf("proportional memory (shared pages split): %.0f kB per door\n",

@@ -18,7 +18,12 @@
 // answer is not kept waiting behind the doors: the figures are the door's
 // and the floor's, not the waking of the benchmark.
 //
-//   build-rel/bench/line_figures [DIGITS [STARTS]]   (default 15 digits a lane, 20 starts)
+// The caller thinks THINK ms before each digit (the door has gone to sleep
+// by then), as the floor's caller does before each byte; the figures of all
+// lanes are also given pooled, for a p99 over hundreds of digits.
+//
+//   build-rel/bench/line_figures [DIGITS [STARTS [THINK]]]
+//       (default 86 digits a lane, 602 in all; 20 starts; 20 ms)
 
 #include <fcntl.h>
 #include <sched.h>
@@ -185,7 +190,7 @@ std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
 }
 
 // Plays until digits of the caller's have been answered.
-Figures playDoor(Kind kind, int speed, int digits) {
+Figures playDoor(Kind kind, int speed, int digits, int thinkMs) {
   Figures figures;
   const std::string dir = bbsDirectory(speed);
   int doorEnd, callerEnd;
@@ -206,6 +211,7 @@ Figures playDoor(Kind kind, int speed, int digits) {
         scan = yourTurn + 1;
         bool ok = true;
         for (char d : litDigits(caller.received, computerTurn, yourTurn)) {
+          usleep(static_cast<useconds_t>(thinkMs) * 1000);
           const size_t before = caller.received.size();
           const double ms = caller.answerTime(d);
           const std::string lit = std::string("41m") + d;
@@ -227,7 +233,7 @@ Figures playDoor(Kind kind, int speed, int digits) {
 
 // The floor program answering bytes, with a pause between them as a caller
 // thinks between digits.
-Figures playFloor(Kind kind, int samples) {
+Figures playFloor(Kind kind, int samples, int thinkMs) {
   Figures figures;
   int doorEnd, callerEnd;
   if (!makeLine(kind, doorEnd, callerEnd)) return figures;
@@ -236,7 +242,7 @@ Figures playFloor(Kind kind, int samples) {
   Caller caller;
   caller.fd = callerEnd;
   for (int i = 0; i < samples; ++i) {
-    usleep(20000);
+    usleep(static_cast<useconds_t>(thinkMs) * 1000);
     const double ms = caller.answerTime('5');
     if (ms >= 0) figures.ms.push_back(ms);
   }
@@ -251,13 +257,12 @@ struct Lane {
   Figures door, floor;
 };
 
-void printLatency(const Lane& lane) {
-  const double floorMedian = std::max(lane.floor.median(), 1e-6), floorP99 = std::max(lane.floor.at(0.99), 1e-6);
-  std::printf("%-13s %6d bps | %3zu digits: median %.3f ms, p99 %.3f ms, max %.3f ms | floor median %.3f ms, "
-              "p99 %.3f ms | ratio %.1fx median, %.1fx p99\n",
-              kindName(lane.kind), lane.speed, lane.door.ms.size(), lane.door.median(), lane.door.at(0.99),
-              lane.door.worst(), lane.floor.median(), lane.floor.at(0.99), lane.door.median() / floorMedian,
-              lane.door.at(0.99) / floorP99);
+void printLatency(const char* name, const Figures& door, const Figures& floor) {
+  const double floorMedian = std::max(floor.median(), 1e-6), floorP99 = std::max(floor.at(0.99), 1e-6);
+  std::printf("%-20s | %3zu digits: median %.3f ms, p99 %.3f ms, max %.3f ms | floor median %.3f ms, "
+              "p99 %.3f ms | ratio %.2fx median, %.2fx p99\n",
+              name, door.ms.size(), door.median(), door.at(0.99), door.worst(), floor.median(), floor.at(0.99),
+              door.median() / floorMedian, door.at(0.99) / floorP99);
 }
 
 std::string procFile(pid_t pid, const char* name) {
@@ -341,8 +346,9 @@ void printStartUp(int starts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int digits = argc > 1 ? std::atoi(argv[1]) : 15;
+  const int digits = argc > 1 ? std::atoi(argv[1]) : 86;
   const int starts = argc > 2 ? std::atoi(argv[2]) : 20;
+  const int thinkMs = argc > 3 ? std::atoi(argv[3]) : 20;
   signal(SIGPIPE, SIG_IGN);
   sched_param priority{};
   priority.sched_priority = 1;
@@ -355,12 +361,20 @@ int main(int argc, char** argv) {
   lanes.push_back({Kind::Tcp, 38400, {}, {}});
   std::vector<std::thread> threads;
   for (Lane& lane : lanes)
-    threads.emplace_back([&lane, digits] {
-      lane.door = playDoor(lane.kind, lane.speed, digits);
-      lane.floor = playFloor(lane.kind, 100);
+    threads.emplace_back([&lane, digits, thinkMs] {
+      lane.door = playDoor(lane.kind, lane.speed, digits, thinkMs);
+      lane.floor = playFloor(lane.kind, digits, thinkMs);
     });
   for (std::thread& t : threads) t.join();
-  std::printf("digit to the first byte of its lit cell, one door a lane, all lanes at once:\n");
-  for (const Lane& lane : lanes) printLatency(lane);
+  std::printf("digit to the first byte of its lit cell, one door a lane, all lanes at once, %d ms thought:\n",
+              thinkMs);
+  Figures pooledDoor, pooledFloor;
+  for (const Lane& lane : lanes) {
+    const std::string name = std::string(kindName(lane.kind)) + " " + std::to_string(lane.speed) + " bps";
+    printLatency(name.c_str(), lane.door, lane.floor);
+    pooledDoor.ms.insert(pooledDoor.ms.end(), lane.door.ms.begin(), lane.door.ms.end());
+    pooledFloor.ms.insert(pooledFloor.ms.end(), lane.floor.ms.begin(), lane.floor.ms.end());
+  }
+  printLatency("all lanes pooled", pooledDoor, pooledFloor);
   return 0;
 }

@@ -94,7 +94,7 @@ void writeFarewell(bool longForm) {
   doorSetColor(14, 0);
   doorWriteLn(Str255::repeated(' ', 54));
   doorSetColor(7, 0);
-  sleepMs(2000);
+  if (!terminationSignalled()) sleepMs(2000);  // a signal asks for the node back now
 }
 }  // namespace
 

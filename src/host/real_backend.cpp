@@ -5,9 +5,12 @@
 // not timed: a door that spun on for a set time before blocking would hold a
 // core that a waking door or its caller needs, and they would wait out a
 // scheduler slice. A clock read names the moment its value next changes
-// (the next second, the next BIOS tick), and the wait lasts until the
-// earliest such moment, so a clock-driven loop still sees every change while
-// a waiting door wakes only a few times a second. Any activity ends the idle
+// (the next second, the next BIOS tick, or a watchdog's deadline that the
+// program named), and the wait lasts until the earliest such moment, which
+// holds until it has passed; so a clock-driven loop still sees every change
+// while a door waiting for a key wakes only when something is due. A wait
+// with no moment named, or on a line whose modem lines are polled, lasts at
+// most a second. Any activity ends the idle
 // state. Before it blocks, the lines send what the program wrote; a line
 // whose caller cannot take it all yet ends the wait when it can take more.
 #include "host/real_backend.h"
@@ -31,7 +34,7 @@ namespace {
 
 constexpr int kMaxWakeDescriptors = 9;  // the terminal, and four lines each way
 constexpr int kPollsBeforeIdle = 256;
-constexpr int64_t kLongestIdleWaitMs = 1000;
+constexpr int64_t kLongestUnnamedWaitMs = 1000;  // when no poller named its next change
 
 int64_t idleWaits = 0;
 
@@ -108,12 +111,11 @@ class RealBackend : public Backend {
   void blockBriefly() {
     rendererFlush();
     programWaits();
-    int64_t waitMs = kLongestIdleWaitMs;
+    int64_t waitMs = kLongestUnnamedWaitMs;
     if (wakeByMs_ >= 0) {
       const int64_t untilChange = wakeByMs_ - monotonicMs();
-      waitMs = untilChange < 0 ? 0 : (untilChange < waitMs ? untilChange : waitMs);
+      waitMs = untilChange < 0 ? 0 : untilChange;
     }
-    wakeByMs_ = -1;
     pollfd fds[kMaxWakeDescriptors];
     int count = 0;
     addWake(fds, count, terminalInputFd(), POLLIN);
@@ -121,9 +123,14 @@ class RealBackend : public Backend {
       if (const Line* line = serialPortLine(port)) {
         addWake(fds, count, line->wakeDescriptor(), POLLIN);
         addWake(fds, count, line->sendWakeDescriptor(), POLLOUT);
+        if (line->modemLinesPolled() && waitMs > kLongestUnnamedWaitMs) waitMs = kLongestUnnamedWaitMs;
       }
     }
     pollUnlessSignalled(fds, count, waitMs);
+    if (wakeByMs_ >= 0 && wakeByMs_ <= monotonicMs()) {
+      wakeByMs_ = -1;
+      activity();  // the program sees what changed at the moment before it waits again
+    }  // a moment still ahead holds for the next wait
     ++idleWaits;
   }
 

@@ -17,6 +17,11 @@ int32_t secondsSince(int32_t start) {
   return now < start ? now + kSecondsPerDay - start : now - start;
 }
 
+int32_t callSecondsAt(int32_t secondOfDay) {
+  const int32_t start = doorInfo.startHour * 3600 + doorInfo.startMinute * 60 + doorInfo.startSecond;
+  return secondOfDay < start ? secondOfDay + kSecondsPerDay - start : secondOfDay - start;
+}
+
 int16_t minutesUsed() {
   int32_t start = doorInfo.startHour * 3600 + doorInfo.startMinute * 60 + doorInfo.startSecond;
   return static_cast<int16_t>(secondsSince(start) / 60);

@@ -10,4 +10,6 @@ int32_t secondsOfDay();
 // across one midnight.
 int32_t secondsSince(int32_t start);
 int16_t minutesUsed();
+// The seconds of the call at a second of the day, without a clock read.
+int32_t callSecondsAt(int32_t secondOfDay);
 int16_t minutesLeft();

@@ -43,6 +43,7 @@ int waitForInput() {
 KeyPress doorReadKeyPress() {
   for (;;) {
     const int callerByte = waitForInput();
+    clockQuietEnds();  // the watchdogs' deadlines were this wait's alone
     if (callerByte >= 0) return {static_cast<char>(callerByte), false};
     const char key = sysopHooks.sysopKey();
     if (key != 0) return {key, true};

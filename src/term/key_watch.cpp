@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int32_t kPeriodSeconds = 60;
+constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kIdlePeriodsAllowed = 3;
 constexpr char kCarrierLost[] = "Loss of Carrier Detected!  Returning to BBS!";
 
@@ -53,9 +54,11 @@ void keyWatchCarrierInPass() {
 }
 
 void keyWatchCheck(KeyWatch& watch) {
-  if (secondsSince(watch.periodStart) > kPeriodSeconds) {
+  int32_t periodSeconds = secondsSince(watch.periodStart);
+  if (periodSeconds > kPeriodSeconds) {
     sysopHooks.statusLine(false);
     watch.periodStart = secondsOfDay();
+    periodSeconds = 0;
     if (++watch.idlePeriods == kIdlePeriodsAllowed) {
       logEvent(DoorEvent::Inactivity);
       endCall("Keyboard input time has expired!", true);
@@ -65,6 +68,11 @@ void keyWatchCheck(KeyWatch& watch) {
     logEvent(DoorEvent::TimeUsedUp);
     endCall("Sorry, your time has expired!", true);
   }
+  // Nothing is due before the period ends or the caller's time is used up.
+  const int32_t now = (watch.periodStart + periodSeconds) % kSecondsPerDay;
+  const int32_t periodLeft = kPeriodSeconds + 1 - periodSeconds;
+  const int32_t timeLeft = doorInfo.minutesAllowed * 60 - callSecondsAt(now);
+  clockQuietUntil((now + (periodLeft < timeLeft ? periodLeft : timeLeft)) % kSecondsPerDay);
 }
 
 void keyWatchSleep(uint32_t ms) { sleepMsWatched(ms, keyWatchCarrier); }

@@ -31,8 +31,9 @@ TEST(Idle, OnlyARunOfPollsBlocksNotAOneOffReadAfterWork) {
   backend().activity();
 }
 
-// A modem line that changes is news: the next poll does not block, so a
-// loop that waits sees a hang-up at once. A line that has hung up wakes no
+// A modem line that changes is news, and so is a moment a poller named once
+// it has come: the next poll does not block, so a loop that waits sees a
+// hang-up, or the clock's change, at once. A line that has hung up wakes no
 // idle wait of its own.
 TEST(Idle, AModemLineThatChangesEndsTheIdleState) {
   const struct {
@@ -57,6 +58,10 @@ TEST(Idle, AModemLineThatChangesEndsTheIdleState) {
       backend().idlePoll();
     }
     ASSERT_EQ(hostIdleWaits(), before + 1) << "idle";
+    // The moment it named has come, which is news: a fresh run of quiet
+    // polls, one short of blocking again.
+    for (int i = 0; i < 255; ++i) backend().idlePoll();
+    ASSERT_EQ(hostIdleWaits(), before + 1);
     line.up = c.up;
     line.cts = c.cts;
     uartService(uart);

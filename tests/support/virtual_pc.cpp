@@ -77,6 +77,8 @@ void sortByTime(std::vector<T>& items) {
   std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.atMs < b.atMs; });
 }
 
+std::vector<int64_t> namedMoments;
+
 class VirtualBackend : public Backend {
  public:
   LocalTime localTime() override {
@@ -95,7 +97,9 @@ class VirtualBackend : public Backend {
   }
   void sleep(uint32_t ms) override { advance(ms); }
   void idlePoll() override { advance(kPollStepMs); }
-  void wakeBy(int64_t) override {}
+  void wakeBy(int64_t ms) override {
+    if (namedMoments.empty() || namedMoments.back() != ms) namedMoments.push_back(ms);
+  }
   void activity() override {}
   void readKeys() override {}  // keys are typed as the clock reaches them
   void showScreen() override {}
@@ -120,6 +124,7 @@ VirtualBackend virtualBackend;
 
 void virtualPcInstall(const VirtualPcSetup& newSetup, VirtualPcFinisher newFinisher) {
   setup = newSetup;
+  namedMoments.clear();
   sortByTime(setup.keys);
   sortByTime(setup.caller);
   std::sort(setup.snapshotsAtMs.begin(), setup.snapshotsAtMs.end());
@@ -153,6 +158,8 @@ void virtualPcInstall(const VirtualPcSetup& newSetup, VirtualPcFinisher newFinis
 }
 
 int64_t virtualPcMilliseconds() { return nowMs; }
+
+const std::vector<int64_t>& virtualPcNamedMoments() { return namedMoments; }
 
 const std::vector<ScheduledInput>& virtualPcCallerInput() { return setup.caller; }
 int64_t virtualPcCarrierDropAtMs() { return setup.carrierDropAtMs; }

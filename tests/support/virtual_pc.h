@@ -42,6 +42,9 @@ void virtualPcInstall(const VirtualPcSetup& setup, VirtualPcFinisher finisher);
 
 // Virtual milliseconds since the start.
 int64_t virtualPcMilliseconds();
+// Each moment the program's clock reads named as the next one that matters
+// (what lets a real idle door sleep until then), once, in the order named.
+const std::vector<int64_t>& virtualPcNamedMoments();
 
 // What the line model reads: the caller's bytes, when carrier drops, CTS.
 const std::vector<ScheduledInput>& virtualPcCallerInput();

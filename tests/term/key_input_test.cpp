@@ -11,6 +11,7 @@
 #include "host/pc/keyboard.h"
 #include "host/dos/process.h"
 #include "support/scenario.h"
+#include "support/virtual_pc.h"
 #include "term/door_window.h"
 
 namespace {
@@ -86,6 +87,47 @@ TEST(DoorReadKey, TimeLimitEndsTheCall) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.screen.text(1, 29, 22), kTimeMessage);
   EXPECT_LT(r.endMs, 150 * kSecond);
+}
+
+// An idle door sleeps as long as its clock reads let it: a key wait names
+// only its watchdogs' deadlines (the period's end, the end of the caller's
+// time) and, at a period's end, the second after it while the check runs;
+// after the wait every second matters again.
+TEST(DoorReadKey, AWaitNamesOnlyItsWatchdogsDeadlines) {
+  struct Case {
+    int16_t minutesAllowed;
+    int64_t keyAtMs;
+    const char* deadlines;  // seconds from the wait's start, rounded up
+    const char* after;      // what the first clock read after the wait names
+  } cases[] = {{60, 130 * kSecond, "1 61 62 122 123 183 ", "| 131 "},
+               {2, 100 * kSecond, "1 61 62 120 ", "| 101 "},
+               {1, 50 * kSecond, "1 60 ", "| 51 "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutesAllowed);
+    Scenario s = localScenario();
+    static int16_t minutesAllowed;
+    minutesAllowed = c.minutesAllowed;
+    s.entry = [] {
+      doorInfo.minutesAllowed = minutesAllowed;
+      doorWindow();
+      const int64_t start = virtualPcMilliseconds();
+      doorReadKey();
+      const size_t inWait = virtualPcNamedMoments().size();
+      clockTime();  // no wait: the next second
+      std::string named;
+      for (size_t i = 0; i < virtualPcNamedMoments().size(); ++i) {
+        const int64_t ahead = virtualPcNamedMoments()[i] - start;
+        named += (i == inWait ? "| " : "") + std::to_string((ahead + 999) / 1000) + " ";
+      }
+      scenarioReport(named);
+    };
+    s.keys = {{c.keyAtMs, "k"}};
+    const ScenarioResult r = runScenario(s);
+    const size_t after = r.report.find('|');
+    ASSERT_NE(after, std::string::npos) << r.report;
+    EXPECT_EQ(r.report.substr(0, after), c.deadlines);
+    EXPECT_EQ(r.report.substr(after), c.after);
+  }
 }
 
 TEST(DoorReadKey, WaitingKeyIsServedBeforeTheTimeLimit) {

@@ -10,6 +10,7 @@
 #include "host/dos/files.h"
 #include "host/pc/backend.h"
 #include "host/pc/ports.h"
+#include "host/pc/program_waits.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ bool exitProcedureRunning() { return exitRunning; }
 ProgramEnd programEnd() { return ending; }
 
 void halt(int code) {
+  programWorked();  // ending is work: the exit procedure's clock reads must not wait out an idle step
   if (!exitRunning) ending = {code, false};
   runExitProcedure();
   machineEnd(code);
@@ -76,6 +78,7 @@ void runtimeError(int code) {
   const void* caller = __builtin_return_address(0);
   const Str255 file = ioFailedFile();
   logRuntimeError(code, file);
+  programWorked();
   ending = {code, true};
   runExitProcedure();
   Str255 report = "Runtime error ";

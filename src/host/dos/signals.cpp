@@ -16,6 +16,7 @@ namespace {
 constexpr int kNotedSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
 volatile sig_atomic_t pendingSignal = 0;
 bool hungUp = false;
+bool terminated = false;
 
 void noteSignal(int sig) { pendingSignal = sig; }
 }  // namespace
@@ -44,11 +45,14 @@ void pollUnlessSignalled(pollfd* fds, int count, int64_t ms) {
 
 bool hangUpSignalled() { return hungUp; }
 
+bool terminationSignalled() { return terminated; }
+
 void endOnTerminationSignal() {
   const int sig = pendingSignal;
   if (sig == 0) return;
   pendingSignal = 0;
   if (exitProcedureRunning() && sig == SIGPIPE) return;
+  terminated = true;
   if (sig == SIGHUP) {
     hungUp = true;
     logEvent(DoorEvent::HangUpSignal);

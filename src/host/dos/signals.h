@@ -19,3 +19,6 @@ void pollUnlessSignalled(pollfd* fds, int count, int64_t ms);
 void endOnTerminationSignal();
 // True once a SIGHUP has ended the program: nobody is there for a farewell.
 bool hangUpSignalled();
+// True once any termination signal has ended the program: whoever sent it
+// waits for the door to go, so nothing holds the end back.
+bool terminationSignalled();

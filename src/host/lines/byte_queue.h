@@ -1,6 +1,7 @@
 #pragma once
 // A fixed-size first-in first-out queue of bytes. It never grows: a push
-// into a full queue is refused.
+// into a full queue is refused. Its storage is left uninitialised (every byte
+// is written before it is read), so a queue costs no memory until it is used.
 
 #include <algorithm>
 #include <cstdint>
@@ -40,7 +41,7 @@ class ByteQueue {
   }
 
  private:
-  uint8_t data_[Capacity] = {};
+  uint8_t data_[Capacity];
   int head_ = 0;
   int count_ = 0;
 };

@@ -63,6 +63,7 @@ class SerialDeviceLine : public StreamLine {
     if (!StreamLine::carrier()) return true;
     return (!ctsHandshake() || (modemBits_ & TIOCM_CTS)) && outputHasRoom();
   }
+  bool modemLinesPolled() const override { return carrierFromDcd() || ctsHandshake(); }
   void setModemControl(bool dtr, bool rts) override {
     if (inputFd() < 0) return;
     int set = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);

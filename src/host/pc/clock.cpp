@@ -20,6 +20,11 @@ constexpr int64_t kWatchedStepMs = 100;
 int64_t tickBaseMsOfDay = -1;
 int64_t tickBaseMs = 0;
 
+int64_t quietUntilMs = -1;  // on the backend's clock, named by clockQuietUntil; -1: none
+
+// The backend's milliseconds at the start of the next second of the day.
+int64_t nextSecondMs() { return backend().milliseconds() + 1000 - backend().localTime().msOfDay % 1000; }
+
 int64_t tickMsOfDay() {
   if (tickBaseMsOfDay < 0) {
     tickBaseMsOfDay = backend().localTime().msOfDay;
@@ -61,9 +66,18 @@ int64_t msToNextTick(int64_t msOfDay) {
 
 }  // namespace
 
+void clockQuietUntil(int32_t secondOfDay) {
+  int64_t ahead = (secondOfDay * 1000LL - backend().localTime().msOfDay) % kMsPerDay;
+  if (ahead < 0) ahead += kMsPerDay;
+  quietUntilMs = ahead <= kMsPerDay / 2 ? backend().milliseconds() + ahead : -1;
+}
+
+void clockQuietEnds() { quietUntilMs = -1; }
+
 TimeOfDay clockTime() {
   deliverInterrupts();
-  backend().wakeBy(backend().milliseconds() + 1000 - backend().localTime().msOfDay % 1000);
+  const int64_t nextSecond = nextSecondMs();
+  backend().wakeBy(quietUntilMs > nextSecond ? quietUntilMs : nextSecond);
   pollFoundNothing();
   int64_t ms = backend().localTime().msOfDay;
   return {static_cast<uint16_t>(ms / 3600000), static_cast<uint16_t>(ms / 60000 % 60),
@@ -121,4 +135,7 @@ uint16_t randomBelow(uint16_t n) {
   return static_cast<uint16_t>(draw % n);
 }
 
-void clockReset() { tickBaseMsOfDay = -1; }
+void clockReset() {
+  tickBaseMsOfDay = -1;
+  quietUntilMs = -1;
+}

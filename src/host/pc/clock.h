@@ -11,6 +11,13 @@ struct CalendarDate {
 };
 
 TimeOfDay clockTime();
+// A wait whose clock reads matter only at a deadline (a watchdog's) names
+// it as a second of the day: until the program works again, its reads of
+// the time of day let an idle door sleep until that second begins rather
+// than wake every second. A second already past names nothing.
+void clockQuietUntil(int32_t secondOfDay);
+// Every second matters again.
+void clockQuietEnds();
 CalendarDate clockDate();
 // Low 16 bits of the BIOS tick count (about 18.2 a second); wraps.
 uint16_t clockTicks();

@@ -52,6 +52,10 @@ class Line {
   // (-1: none, as when nothing waits to be sent).
   virtual int sendWakeDescriptor() const { return -1; }
 
+  // True when a change of carrier or CTS shows on no descriptor (modem lines
+  // read by polling): an idle wait then returns at least once a second.
+  virtual bool modemLinesPolled() const { return false; }
+
   // What the line is, as its option names it ("fd:3", "/dev/ttyS0").
   std::string label;
 };

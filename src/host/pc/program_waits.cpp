@@ -1,6 +1,7 @@
 #include "host/pc/program_waits.h"
 
 #include "host/pc/backend.h"
+#include "host/pc/clock.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void pollFoundNothing() {
 
 void programWorked() {
   lastPollFoundNothing = false;
+  clockQuietEnds();
   backend().activity();
 }
 
