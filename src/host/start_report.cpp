@@ -61,7 +61,7 @@ bool stderrIsCallerLine(const HostOptions& options) {
 // A file on standard error is the sysop's, as above.
 ReportForm stderrForm(const HostOptions& options) {
   if (!stdioIsCallerLine(options) || isRegularFile(STDERR_FILENO)) return {};
-  return {.cp437 = options.charset == CallerCharset::Cp437, .crLf = true};
+  return {.cp437 = options.charset != CallerCharset::Utf8, .crLf = true};  // auto is CP437 on stdio
 }
 
 void hostReport(const HostOptions& options, const std::string& text) {
