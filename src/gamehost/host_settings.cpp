@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "gamehost/listen_option.h"
 #include "host/lines/line_choice.h"
 
 namespace {
@@ -51,13 +52,8 @@ OptionSpec pathOption(const char* name, const char* form, const char* help, std:
 
 std::vector<OptionSpec> settingsTable(HostSettings& settings) {
   std::vector<OptionSpec> table = {
-      {"--listen", "[ADDR:]PORT", "where callers connect (default 127.0.0.1:2323; port 0\npicks a free one)",
-       [&settings](const std::string& value) -> std::string {
-         std::string host;
-         if (!splitHostPort(value, true, true, host, settings.port)) return "expected [ADDR:]PORT";
-         if (!host.empty()) settings.address = host;
-         return {};
-       }},
+      listenOption("--listen", "where callers connect (default 127.0.0.1:2323; port 0\npicks a free one)",
+                   settings.address, settings.port),
       numberOption("--nodes", "N", "callers who can play at once, 1-32767 (default 4)", 1, kMaxNodes, settings.nodes),
       pathOption("--door", "PATH", "the door program (default: parrotone beside this program)", settings.door),
       pathOption("--dir", "DIR", "the game directory: SCORES.DAT and nodes/ (default: .)", settings.gameDir),

@@ -1,16 +1,12 @@
 #include "gamehost/rlogin_settings.h"
 
-#include "host/lines/line_choice.h"
+#include "gamehost/listen_option.h"
 
 std::vector<OptionSpec> rloginOptions(RloginSettings& settings) {
   return {
-      {"--rlogin", "[ADDR:]PORT", "also take callers that BBSes link in by RLogin (on\n127.0.0.1 unless an address is given)",
-       [&settings](const std::string& value) -> std::string {
-         std::string host;
-         if (!splitHostPort(value, true, true, host, settings.port)) return "expected [ADDR:]PORT";
-         if (!host.empty()) settings.address = host;
-         return {};
-       }},
+      listenOption("--rlogin",
+                   "also take callers that BBSes link in by RLogin (on\n127.0.0.1 unless an address is given)",
+                   settings.address, settings.port),
       {"--rlogin-allow", "ADDR[/BITS]",
        "an address or range that may connect by RLogin; may\nbe repeated (default 127.0.0.0/8 and ::1/128)",
        [&settings](const std::string& value) -> std::string {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "host/lines/line_choice.h"
+#include "gamehost/listen_option.h"
 
 #ifndef PARROTONE_WEB_FROM_BIN
 #define PARROTONE_WEB_FROM_BIN "../share/parrotone/web"
@@ -30,13 +30,9 @@ bool hasPage(const std::string& dir) { return access((dir + "/index.html").c_str
 
 std::vector<OptionSpec> webOptions(WebSettings& settings) {
   return {
-      {"--web", "[ADDR:]PORT", "also serve the game's web page and its WebSocket\n(on 127.0.0.1 unless an address is given)",
-       [&settings](const std::string& value) -> std::string {
-         std::string host;
-         if (!splitHostPort(value, true, true, host, settings.port)) return "expected [ADDR:]PORT";
-         if (!host.empty()) settings.address = host;
-         return {};
-       }},
+      listenOption("--web",
+                   "also serve the game's web page and its WebSocket\n(on 127.0.0.1 unless an address is given)",
+                   settings.address, settings.port),
       {"--web-origin", "ORIGIN", "another page that may open the WebSocket, as\nhttps://host[:port]; may be repeated",
        [&settings](const std::string& value) -> std::string {
          if (!plainOrigin(value)) return "expected http://HOST[:PORT] or https://HOST[:PORT]";
