@@ -153,7 +153,8 @@ def truetype(font, family):
     builder.setupHorizontalHeader(ascent=ascent, descent=-descent, lineGap=0)
     builder.setupOS2(sTypoAscender=ascent, sTypoDescender=-descent, sTypoLineGap=0,
                      usWinAscent=ascent, usWinDescent=descent, version=4,
-                     fsSelection=0x40 | 0x80)  # regular, use the typo metrics
+                     fsSelection=0x40 | 0x80,  # regular, use the typo metrics
+                     fsType=0)  # installable: the console font's licence allows it
     builder.setupNameTable({"familyName": family, "styleName": "Regular"})
     builder.setupPost(isFixedPitch=1)
     # No grid-fitting: the outline is already on the pixel grid.
