@@ -41,6 +41,12 @@ GameHost::GameHost(const std::string& dir, int nodes, std::vector<std::string> o
     _exit(127);
   }
   port_ = portAfter("listening on");
+  // A host that would not start ends by itself: its exit code is the
+  // test's to read, not a stop's.
+  for (int i = 0; port_ == 0 && i < 500 && pid_ > 0; ++i) {
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 int GameHost::portAfter(const std::string& label) const {
