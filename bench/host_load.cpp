@@ -1,25 +1,30 @@
 // Many callers playing through parrotone-host at once: each connects over
 // loopback from an address of its own (the host takes two calls at once
-// from one address), by telnet (and gives a name) or by RLogin (the
-// handshake names it), passes the version screen, starts a game and
-// repeats the digits it is shown for a few levels, then hangs up. Each kind
-// of caller plays in a round of its own against the same host. The load is
-// bounded: a fixed number of callers and digits, each wait with a time-out.
-// Prints for each kind whether every digit was answered, the
-// digit-to-lit-cell latency over all callers, and the CPU of the host and
-// of its doors per caller.
+// from one address), by telnet (and gives a name), by RLogin (the handshake
+// names it) or by SSH (its user name names it), passes the version screen,
+// starts a game and repeats the digits it is shown for a few levels, then
+// hangs up. Each kind of caller plays in a round of its own against the
+// same host. The load is bounded: a fixed number of callers and digits,
+// each wait with a time-out. Prints for each kind whether every digit was
+// answered, the digit-to-lit-cell latency over all callers, and the CPU of
+// the host and of its calls per caller; for SSH also the time until every
+// session is open.
 //
 // All callers are played by one thread over epoll, at a real-time priority
 // where it may (the host and its doors are not): the latency is the doors'
 // and the machine's, not the waking of a client thread per caller. The
 // client's own time over each batch of ready callers is printed beside it.
+// An SSH caller runs libssh's client API without blocking: the key
+// exchange, the logon without a password, a pty and the shell, each moved
+// on when its socket is readable.
 //
 // A caller presses each digit a random time of up to THINK_MS after the
 // last cell went dark, as a person does; 0 presses it at once, right when
 // every door whose cell was lit wakes at the turn of the second.
 //
-//   build-rel/bench/host_load [CALLERS [DIGITS [NODES [THINK_MS]]]]
-//   (default 200 callers of each kind, 6 digits each, 1000 nodes, 300 ms)
+//   build-rel/bench/host_load [CALLERS [DIGITS [NODES [THINK_MS [KIND]]]]]
+//   (default 200 callers of each kind, 6 digits each, 1000 nodes, 300 ms;
+//   KIND telnet, rlogin or ssh plays that kind alone)
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -44,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include <libssh/libssh.h>
 #include <libtelnet.h>
 
 #include "support/door_process.h"
@@ -68,6 +74,7 @@ std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
 struct Tally {
   std::vector<double> latenciesMs;
   std::vector<double> passesMs;  // the client's own time over each batch of ready callers
+  std::vector<double> openedS;   // SSH: when each session was open, after the round began
   int digitsSent = 0, digitsAnswered = 0, callersDone = 0, callersFailed = 0;
   std::vector<std::string> failures;
 };
@@ -94,63 +101,211 @@ int connectFrom(int id, int port) {
   return -1;
 }
 
-// How a kind of caller reaches the host: its port, and whether it speaks
-// telnet (and gives its name at the prompt) or RLogin (whose handshake
-// names it, and after which the bytes cross as they are).
-struct CallerKind {
-  const char* name;
-  int port;
-  bool rlogin;
+// How a caller's bytes cross to the host.
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Connects from the caller's own address; false when it cannot.
+  virtual bool open(int id, int port) = 0;
+  virtual int fd() const = 0;
+  // Moves the connection on and appends what arrived for the caller;
+  // false once it has closed.
+  virtual bool take(std::string& received) = 0;
+  // Whether the host asks this caller for a name.
+  virtual bool asksName() const = 0;
+  virtual void send(const std::string& keys) = 0;
 };
 
-// One caller on a connection to the host, moved on by what arrives.
-class Caller {
+// A telnet connection that agrees to the door's echo and go-ahead options.
+class TelnetLine : public Line {
  public:
-  Caller(int id, const CallerKind& kind, int digits, int thinkMs, Tally& tally)
-      : id_(id), kind_(kind), digits_(digits), thinkMs_(thinkMs), tally_(tally), thinking_(static_cast<uint32_t>(id)) {
+  TelnetLine() {
     static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
                                               {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
                                               {-1, 0, 0}};
     telnet_ = telnet_init(options, onEvent, 0, this);
   }
-  ~Caller() {
+  ~TelnetLine() override {
     telnet_free(telnet_);
     if (socket_ >= 0) close(socket_);
   }
-
-  bool connect() {
-    socket_ = connectFrom(id_, kind_.port);
-    if (socket_ < 0) return fail("cannot connect");
-    expect(kStageTimeoutMs);
-    if (kind_.rlogin) {
-      const std::string handshake = std::string(2, '\0') + "Load Caller " + std::to_string(id_) + '\0' + "ansi/38400" + '\0';
-      ::send(socket_, handshake.data(), handshake.size(), MSG_NOSIGNAL);
-      stage_ = Stage::VersionScreen;
+  bool open(int id, int port) override { return (socket_ = connectFrom(id, port)) >= 0; }
+  int fd() const override { return socket_; }
+  bool take(std::string& received) override {
+    sink_ = &received;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(socket_, buf, sizeof buf);
+      if (n > 0) {
+        telnet_recv(telnet_, buf, static_cast<size_t>(n));
+        continue;
+      }
+      return n < 0 && (errno == EAGAIN || errno == EINTR);
     }
+  }
+  bool asksName() const override { return true; }
+  void send(const std::string& keys) override { telnet_send(telnet_, keys.data(), keys.size()); }
+
+ private:
+  static void onEvent(telnet_t*, telnet_event_t* event, void* user) {
+    auto* line = static_cast<TelnetLine*>(user);
+    if (event->type == TELNET_EV_DATA && line->sink_) line->sink_->append(event->data.buffer, event->data.size);
+    if (event->type == TELNET_EV_SEND) ::send(line->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
+  }
+  int socket_ = -1;
+  telnet_t* telnet_;
+  std::string* sink_ = nullptr;
+};
+
+// An SSH session on libssh's client API, without blocking: the key
+// exchange, the "none" logon, a pty and the shell, then the channel.
+class SshLine : public Line {
+ public:
+  SshLine(int64_t startNs, Tally& tally) : startNs_(startNs), tally_(tally) {}
+  ~SshLine() override {
+    if (channel_) ssh_channel_free(channel_);
+    if (session_) ssh_free(session_);
+    if (socket_ >= 0) close(socket_);
+  }
+  bool open(int id, int port) override {
+    socket_ = connectFrom(id, port);
+    session_ = ssh_new();
+    if (socket_ < 0 || !session_) return false;
+    const std::string user = "Load Caller " + std::to_string(id);
+    int no = 0;
+    ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(session_, SSH_OPTIONS_FD, &socket_);
+    ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
+    ssh_options_set(session_, SSH_OPTIONS_USER, user.c_str());
+    ssh_set_blocking(session_, 0);
+    return advance();
+  }
+  int fd() const override { return socket_; }
+  bool take(std::string& received) override {
+    if (step_ != Step::Open && !advance()) return false;
+    if (step_ != Step::Open) return true;
+    char buf[65536];
+    for (;;) {
+      const int n = ssh_channel_read_nonblocking(channel_, buf, sizeof buf, 0);
+      if (n > 0) {
+        received.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      return n == 0 && !ssh_channel_is_eof(channel_) && ssh_is_connected(session_);
+    }
+  }
+  bool asksName() const override { return false; }
+  void send(const std::string& keys) override {
+    if (channel_) ssh_channel_write(channel_, keys.data(), static_cast<uint32_t>(keys.size()));
+  }
+
+ private:
+  enum class Step { Connect, Logon, Channel, Pty, Shell, Open };
+
+  // Takes each step as far as the host's answers allow; false on failure.
+  bool advance() {
+    for (;;) {
+      int rc = SSH_OK;
+      switch (step_) {
+        case Step::Connect: rc = ssh_connect(session_); break;
+        case Step::Logon:
+          rc = ssh_userauth_none(session_, nullptr);
+          rc = rc == SSH_AUTH_SUCCESS ? SSH_OK : rc == SSH_AUTH_AGAIN ? SSH_AGAIN : SSH_ERROR;
+          if (rc == SSH_OK && !(channel_ = ssh_channel_new(session_))) rc = SSH_ERROR;
+          break;
+        case Step::Channel: rc = ssh_channel_open_session(channel_); break;
+        case Step::Pty: rc = ssh_channel_request_pty_size(channel_, "ansi", 80, 25); break;
+        case Step::Shell: rc = ssh_channel_request_shell(channel_); break;
+        case Step::Open: return true;
+      }
+      if (rc == SSH_AGAIN) return true;
+      if (rc != SSH_OK) return false;
+      step_ = static_cast<Step>(static_cast<int>(step_) + 1);
+      if (step_ == Step::Open) tally_.openedS.push_back(static_cast<double>(nowNs() - startNs_) / 1e9);
+    }
+  }
+
+  int64_t startNs_;
+  Tally& tally_;
+  int socket_ = -1;  // libssh does not close a descriptor it was given
+  ssh_session session_ = nullptr;
+  ssh_channel channel_ = nullptr;
+  Step step_ = Step::Connect;
+};
+
+// An RLogin connection: the handshake names the caller, and after it the
+// bytes cross as they are.
+class RloginLine : public Line {
+ public:
+  ~RloginLine() override {
+    if (socket_ >= 0) close(socket_);
+  }
+  bool open(int id, int port) override {
+    if ((socket_ = connectFrom(id, port)) < 0) return false;
+    const std::string handshake =
+        std::string(2, '\0') + "Load Caller " + std::to_string(id) + '\0' + "ansi/38400" + '\0';
+    return ::send(socket_, handshake.data(), handshake.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(handshake.size());
+  }
+  int fd() const override { return socket_; }
+  bool take(std::string& received) override {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(socket_, buf, sizeof buf);
+      if (n > 0) {
+        received.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      return n < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+  }
+  bool asksName() const override { return false; }
+  void send(const std::string& keys) override { ::send(socket_, keys.data(), keys.size(), MSG_NOSIGNAL); }
+
+ private:
+  int socket_ = -1;
+};
+
+// The kinds of caller, each on a port of its own.
+enum class Protocol { Telnet, Rlogin, Ssh };
+struct CallerKind {
+  const char* name;
+  Protocol protocol;
+  int port;
+};
+
+std::unique_ptr<Line> lineFor(const CallerKind& kind, int64_t roundStartNs, Tally& tally) {
+  switch (kind.protocol) {
+    case Protocol::Telnet: return std::make_unique<TelnetLine>();
+    case Protocol::Rlogin: return std::make_unique<RloginLine>();
+    case Protocol::Ssh: return std::make_unique<SshLine>(roundStartNs, tally);
+  }
+  return nullptr;
+}
+
+// One caller on its line to the host, moved on by what arrives.
+class Caller {
+ public:
+  Caller(int id, int digits, int thinkMs, Tally& tally, std::unique_ptr<Line> line)
+      : id_(id), digits_(digits), thinkMs_(thinkMs), tally_(tally), thinking_(static_cast<uint32_t>(id)),
+        line_(std::move(line)), stage_(line_->asksName() ? Stage::Name : Stage::VersionScreen) {}
+
+  bool connectTo(int port) {
+    expect(kStageTimeoutMs);
+    if (!line_->open(id_, port)) return fail("cannot connect");
     return true;
   }
-  int socket() const { return socket_; }
+  int socket() const { return line_ ? line_->fd() : -1; }
   bool finished() const { return stage_ == Stage::Done || stage_ == Stage::Failed; }
   bool awaitingAnswer() const { return sentNs_ != 0; }
 
   // Reads what arrived by the moment epoll reported it, and acts on it.
   void readable(int64_t reportedNs) {
-    char buf[65536];
-    for (;;) {
-      ssize_t n = read(socket_, buf, sizeof buf);
-      if (n > 0) {
-        if (sentNs_ != 0) {
-          tally_.latenciesMs.push_back(static_cast<double>(reportedNs - sentNs_) / 1e6);
-          sentNs_ = 0;
-        }
-        if (kind_.rlogin)
-          received_.append(buf, static_cast<size_t>(n));
-        else
-          telnet_recv(telnet_, buf, static_cast<size_t>(n));
-        continue;
-      }
-      if (n == 0 || (errno != EAGAIN && errno != EINTR)) closed_ = true;
-      break;
+    if (!line_) return;
+    const size_t before = received_.size();
+    closed_ = !line_->take(received_);
+    if (received_.size() > before && sentNs_ != 0) {
+      tally_.latenciesMs.push_back(static_cast<double>(reportedNs - sentNs_) / 1e6);
+      sentNs_ = 0;
     }
     advance();
   }
@@ -211,8 +366,7 @@ class Caller {
         if (++played_ == digits_) {
           ++tally_.callersDone;
           stage_ = Stage::Done;
-          close(socket_);
-          socket_ = -1;
+          line_.reset();
         } else if (++next_ < shown_.size()) {
           think();
         } else {
@@ -251,12 +405,7 @@ class Caller {
     sentNs_ = nowNs();
     sendKeys(std::string(1, shown_[next_]));
   }
-  void sendKeys(const std::string& keys) {
-    if (kind_.rlogin)
-      ::send(socket_, keys.data(), keys.size(), MSG_NOSIGNAL);
-    else
-      telnet_send(telnet_, keys.data(), keys.size());
-  }
+  void sendKeys(const std::string& keys) { line_->send(keys); }
   void expect(int timeoutMs) { deadlineNs_ = nowNs() + int64_t{timeoutMs} * 1'000'000; }
   const char* stageFailure() const {
     switch (stage_) {
@@ -275,27 +424,18 @@ class Caller {
     sentNs_ = 0;
     ++tally_.callersFailed;
     if (tally_.failures.size() < 5) tally_.failures.push_back("caller " + std::to_string(id_) + ": " + why);
-    if (socket_ >= 0) close(socket_);
-    socket_ = -1;
+    line_.reset();
     return false;
   }
-  static void onEvent(telnet_t*, telnet_event_t* event, void* user) {
-    auto* caller = static_cast<Caller*>(user);
-    if (event->type == TELNET_EV_DATA) caller->received_.append(event->data.buffer, event->data.size);
-    if (event->type == TELNET_EV_SEND) ::send(caller->socket_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
-  }
 
-  int id_;
-  CallerKind kind_;
-  int digits_, thinkMs_;
+  int id_, digits_, thinkMs_;
   Tally& tally_;
   std::mt19937 thinking_;
   int64_t keyAtNs_ = 0;  // when the caller presses the digit it thinks about; 0: none
-  int socket_ = -1;
+  std::unique_ptr<Line> line_;
   bool closed_ = false;
-  telnet_t* telnet_;
   std::string received_;
-  Stage stage_ = Stage::Name;
+  Stage stage_;
   int64_t deadlineNs_ = 0;
   int64_t sentNs_ = 0;  // when the digit now awaiting its answer left; 0: none
   size_t scan_ = 0, before_ = 0, litAt_ = 0;
@@ -306,10 +446,10 @@ class Caller {
 
 // Plays every caller to the end, waking at least once a millisecond to press
 // the digits the callers have thought about.
-void playAll(std::vector<std::unique_ptr<Caller>>& callers, Tally& tally) {
+void playAll(std::vector<std::unique_ptr<Caller>>& callers, int port, Tally& tally) {
   const int epoll = epoll_create1(EPOLL_CLOEXEC);
   for (size_t i = 0; i < callers.size(); ++i) {
-    if (!callers[i]->connect()) continue;
+    if (!callers[i]->connectTo(port)) continue;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.u64 = i;
@@ -379,8 +519,9 @@ Round playRound(const CallerKind& kind, int callers, int digits, int thinkMs, pi
   const std::vector<double> before = cpuTimes(host);
   const int64_t started = nowNs();
   std::vector<std::unique_ptr<Caller>> players;
-  for (int i = 1; i <= callers; ++i) players.push_back(std::make_unique<Caller>(i, kind, digits, thinkMs, round.tally));
-  playAll(players, round.tally);
+  for (int i = 1; i <= callers; ++i)
+    players.push_back(std::make_unique<Caller>(i, digits, thinkMs, round.tally, lineFor(kind, started, round.tally)));
+  playAll(players, kind.port, round.tally);
   round.wallS = static_cast<double>(nowNs() - started) / 1e9;
   // Every caller has hung up: wait for the host to reap its doors.
   for (int i = 0; i < 100 && runningChildren(host) > 0; ++i) usleep(100000);
@@ -395,16 +536,21 @@ void printRound(const CallerKind& kind, Round& round, int callers, double telnet
   std::printf("%s: %d callers at once, %.1f s\n", kind.name, callers, round.wallS);
   std::printf("  callers who played to the end: %d, failed: %d\n", tally.callersDone, tally.callersFailed);
   for (const std::string& why : tally.failures) std::printf("    %s\n", why.c_str());
+  if (kind.protocol == Protocol::Ssh)
+    std::printf("  SSH sessions open (key exchange, logon, pty, shell): %zu of %d, all within %.2f s of the "
+                "first connect (median %.2f s)\n",
+                tally.openedS.size(), callers, quantile(tally.openedS, 1), quantile(tally.openedS, 0.5));
   std::printf("  digits answered: %d of %d sent\n", tally.digitsAnswered, tally.digitsSent);
   const double p99 = quantile(tally.latenciesMs, 0.99);
   std::printf("  digit to lit cell: median %.3f ms, p99 %.3f ms, max %.3f ms", quantile(tally.latenciesMs, 0.5), p99,
               quantile(tally.latenciesMs, 1));
-  if (telnetP99 > 0 && std::string(kind.name) != "telnet") std::printf(" (p99 %.2fx telnet's)", p99 / telnetP99);
+  if (telnetP99 > 0 && kind.protocol != Protocol::Telnet) std::printf(" (p99 %.2fx telnet's)", p99 / telnetP99);
   std::printf("\n  the load client's own time over a batch of ready callers: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
               quantile(tally.passesMs, 0.5), quantile(tally.passesMs, 0.99), quantile(tally.passesMs, 1));
   const double perCaller = callers ? 1000.0 / callers : 0;
-  std::printf("  CPU per caller: host %.2f ms, its door %.1f ms; %.2f %% of one core over the round\n",
-              round.hostCpuS * perCaller, round.doorsCpuS * perCaller,
+  std::printf("  CPU per caller: host %.2f ms, %s %.1f ms; %.2f %% of one core over the round\n",
+              round.hostCpuS * perCaller, kind.protocol == Protocol::Ssh ? "its SSH process and door" : "its door",
+              round.doorsCpuS * perCaller,
               (round.hostCpuS + round.doorsCpuS) * 100 / round.wallS);
 }
 
@@ -415,15 +561,25 @@ int main(int argc, char** argv) {
   const int digits = argc > 2 ? std::atoi(argv[2]) : 6;
   const int nodes = argc > 3 ? std::atoi(argv[3]) : 1000;
   const int thinkMs = argc > 4 ? std::atoi(argv[4]) : 300;
+  const std::vector<CallerKind> all = {{"telnet", Protocol::Telnet, freeLoopbackPort()},
+                                       {"rlogin", Protocol::Rlogin, freeLoopbackPort()},
+                                       {"ssh", Protocol::Ssh, freeLoopbackPort()}};
+  std::vector<CallerKind> kinds;
+  for (const CallerKind& kind : all)
+    if (argc <= 5 || std::string(argv[5]) == kind.name) kinds.push_back(kind);
+  if (kinds.empty()) {
+    std::fprintf(stderr, "KIND is telnet, rlogin or ssh\n");
+    return 2;
+  }
   signal(SIGPIPE, SIG_IGN);
   char templ[] = "/tmp/parrotone-host-load-XXXXXX";
   const std::string dir = mkdtemp(templ);
-  const std::vector<CallerKind> kinds = {{"telnet", freeLoopbackPort(), false}, {"rlogin", freeLoopbackPort(), true}};
   pid_t host = fork();
   if (host == 0) {
     redirectStdio(dir + "/host.log");
-    std::vector<std::string> args = {"parrotone-host", "--listen=127.0.0.1:" + std::to_string(kinds[0].port),
-                                     "--rlogin=127.0.0.1:" + std::to_string(kinds[1].port),
+    std::vector<std::string> args = {"parrotone-host", "--listen=127.0.0.1:" + std::to_string(all[0].port),
+                                     "--rlogin=127.0.0.1:" + std::to_string(all[1].port),
+                                     "--ssh=127.0.0.1:" + std::to_string(all[2].port),
                                      "--nodes=" + std::to_string(nodes), std::string("--door=") + PARROTONE_BINARY,
                                      "--dir=" + dir};
     std::vector<char*> argv;
@@ -444,7 +600,7 @@ int main(int argc, char** argv) {
   double telnetP99 = 0;
   for (const CallerKind& kind : kinds) {
     Round round = playRound(kind, callers, digits, thinkMs, host);
-    if (!kind.rlogin) telnetP99 = quantile(round.tally.latenciesMs, 0.99);
+    if (kind.protocol == Protocol::Telnet) telnetP99 = quantile(round.tally.latenciesMs, 0.99);
     printRound(kind, round, callers, telnetP99);
     allPlayed = allPlayed && round.tally.callersFailed == 0;
   }

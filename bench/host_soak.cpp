@@ -1,9 +1,10 @@
-// A soak of parrotone-host: --nodes=1000, telnet and web callers joining,
-// playing a few digits and hanging up, for as long as asked, with hostile
-// callers among them (silent ones, slow typists, floods of bytes, bad
-// WebSocket frames). Each caller comes from a loopback address of its own
-// slot (127.K.x.y, K by caller kind), since the host caps connections per
-// address.
+// A soak of parrotone-host: --nodes=1000, telnet, web, RLogin and SSH
+// callers joining, playing a few digits and hanging up, for as long as
+// asked, with hostile callers among them (silent ones, slow typists, floods
+// of bytes, bad WebSocket frames, half and oversized RLogin handshakes, SSH
+// callers with a junk banner or stalling in the key exchange). Each caller
+// comes from a loopback address of its own slot (127.K.x.y, K by caller
+// kind), since the host caps connections per address.
 //
 // The run has a warm-up and a main part. After each, new calls stop, the
 // calls open end, and the idle host's descriptors and resident memory are
@@ -11,7 +12,10 @@
 // something of every call it serves. Prints the host's descriptors, RSS and
 // CPU at the start, after the warm-up and at the end, and for each caller
 // kind the time to the name prompt and from a digit to its lit cell
-// (median, p99, max). Fails on a leak, or when a player is not served.
+// (median, p99, max; RLogin and SSH callers are named by their connection
+// and get no name prompt: the time to the version screen instead). Fails on
+// a leak, when a player is not served, or when the host keeps a hostile
+// caller past its time.
 //
 // One class per caller kind, each with a thread of its own that keeps its
 // slots busy; a kind mixes its behaviours by slot.
@@ -20,6 +24,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <libssh/libssh.h>
 #include <libtelnet.h>
 #include <libwebsockets.h>
 #include <netinet/in.h>
@@ -101,7 +106,10 @@ std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
 // one at a time, until it has played its digits.
 class PlayerScript {
  public:
-  explicit PlayerScript(std::string name) : name_(std::move(name)) {}
+  // named: the connection named the caller already, so no name prompt
+  // comes; the time to the version screen is taken instead.
+  explicit PlayerScript(std::string name, bool named = false)
+      : name_(std::move(name)), named_(named), stage_(named ? Stage::Version : Stage::Name) {}
 
   // Takes the bytes received at nowNs; returns the keys to send.
   std::string received(const char* data, size_t n, int64_t startNs, int64_t nowNs, Figures& figures) {
@@ -130,6 +138,7 @@ class PlayerScript {
         return advance(Stage::Version);
       case Stage::Version:
         if (text_.find("Harbor Softlabs") == std::string::npos) return false;
+        if (named_) record(figures.promptMs, static_cast<double>(nowNs - startNs) / kMs, figures);
         keys += "\r";
         return advance(Stage::Menu);
       case Stage::Menu:
@@ -178,8 +187,9 @@ class PlayerScript {
   }
 
   std::string name_;
+  bool named_;
   std::string text_;
-  Stage stage_ = Stage::Name;
+  Stage stage_;
   size_t scan_ = 0, sentAt_ = 0, next_ = 0;
   int64_t sentNs_ = 0;
   std::vector<char> shown_;
@@ -189,6 +199,37 @@ class PlayerScript {
 // The loopback address of one caller slot of one kind.
 std::string slotAddress(int kind, int slot) {
   return "127." + std::to_string(10 + kind) + "." + std::to_string(slot / 250) + "." + std::to_string(slot % 250 + 2);
+}
+
+// A non-blocking connection to the host's port from a caller's address; -1
+// when it cannot be made.
+int connectFrom(const std::string& address, int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  inet_pton(AF_INET, address.c_str(), &from.sin_addr);
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+// Reads what has arrived into received; false once the host has closed.
+bool readAll(int socket, std::string& received) {
+  char bytes[65536];
+  for (;;) {
+    const ssize_t n = read(socket, bytes, sizeof bytes);
+    if (n > 0) {
+      received.append(bytes, static_cast<size_t>(n));
+      continue;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EINTR);
+  }
 }
 
 // One kind of caller: keeps its slots busy from a thread of its own until
@@ -231,10 +272,12 @@ class CallerKind {
 
 // What a slot's caller does: most play; one slot in ten of each hostile
 // behaviour a kind has.
-enum class Behaviour { Player, Silent, Slow, Flood, BadFrame };
+enum class Behaviour { Player, Silent, Slow, Flood, BadFrame, HalfHandshake, OversizedHandshake, JunkBanner, KeyExchangeStall };
 
 const char* behaviourName(Behaviour behaviour) {
-  static const char* const names[] = {"a player", "a silent caller", "a slow typist", "a flood", "a bad frame"};
+  static const char* const names[] = {"a player",         "a silent caller",        "a slow typist",
+                                      "a flood",          "a bad frame",            "a half handshake",
+                                      "an oversized handshake", "a junk banner",    "a key-exchange stall"};
   return names[static_cast<int>(behaviour)];
 }
 
@@ -281,29 +324,13 @@ class TelnetCallers : public CallerKind {
     auto call = std::make_unique<Call>();
     call->owner = this;
     call->behaviour = behaviourOf(slot, {Behaviour::Silent, Behaviour::Slow, Behaviour::Flood});
-    call->socket = connectFrom(addressOf(slot));
+    call->socket = connectFrom(addressOf(slot), port_);
     call->startNs = call->nextKeyNs = nowNs();
     static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
                                               {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
                                               {-1, 0, 0}};
     call->telnet = telnet_init(options, onEvent, 0, call.get());
     return call;
-  }
-
-  int connectFrom(const std::string& address) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    inet_pton(AF_INET, address.c_str(), &from.sin_addr);
-    to.sin_port = htons(static_cast<uint16_t>(port_));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      close(fd);
-      return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return fd;
   }
 
   void readFrom(Call& call) {
@@ -405,6 +432,240 @@ class TelnetCallers : public CallerKind {
         if (calls[events[i].data.u64]) readFrom(*calls[events[i].data.u64]);
     }
     close(epoll);
+  }
+};
+
+// --- callers on a socket of their own: RLogin and SSH ----------------------
+
+// One call of a kind whose calls are each moved on when their socket is
+// readable and at every turn of the loop.
+class PolledCall {
+ public:
+  PolledCall(Behaviour behaviour, int64_t startNs) : behaviour_(behaviour), startNs_(startNs) {}
+  virtual ~PolledCall() = default;
+  Behaviour behaviour() const { return behaviour_; }
+  int64_t startNs() const { return startNs_; }
+  bool closedByHost() const { return closedByHost_; }
+  // The socket to wait on; -1 when the call could not be made.
+  virtual int fd() const = 0;
+  virtual void readable(Figures& figures) = 0;
+  // A player that has played; a hostile caller waits to be hung up on.
+  bool over() const { return behaviour_ == Behaviour::Player && played(); }
+  virtual bool played() const = 0;
+  virtual const char* waitingFor() const = 0;
+
+ protected:
+  Behaviour behaviour_;
+  int64_t startNs_;
+  bool closedByHost_ = false;
+};
+
+// A kind whose calls are PolledCalls, all on one epoll loop.
+class PolledCallers : public CallerKind {
+ public:
+  using CallerKind::CallerKind;
+
+ protected:
+  virtual std::unique_ptr<PolledCall> open(int slot, int64_t now) = 0;
+
+ private:
+  // Ends a call, counting it; a host that hangs up on a player, or never on
+  // a hostile caller, has failed it.
+  void end(const PolledCall& call, bool timedOut, int slot) {
+    const bool player = call.behaviour() == Behaviour::Player;
+    if (timedOut || (player && !call.played()))
+      figures_.fail(name_ + " slot " + std::to_string(slot) + (timedOut ? ": stalled, " : ": hung up, ") +
+                    (player ? std::string("waiting for ") + call.waitingFor() : behaviourName(call.behaviour())));
+    std::lock_guard<std::mutex> lock(figures_.mutex);
+    ++figures_.calls;
+    ++(player ? figures_.players : figures_.hostile);
+  }
+
+  void run() override {
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    std::vector<std::unique_ptr<PolledCall>> calls(static_cast<size_t>(slots_));
+    epoll_event events[256];
+    for (;;) {
+      const int64_t now = nowNs();
+      bool anyOpen = false;
+      for (int slot = 0; slot < slots_; ++slot) {
+        std::unique_ptr<PolledCall>& call = calls[static_cast<size_t>(slot)];
+        if (!call && mayDial(slot, now)) {
+          call = open(slot, now);
+          if (call->fd() < 0) {
+            figures_.fail(name_ + " slot " + std::to_string(slot) + ": cannot connect");
+            call.reset();
+            callEnded(slot, now);
+            continue;
+          }
+          epoll_event event{};
+          event.events = EPOLLIN | EPOLLRDHUP;
+          event.data.u64 = static_cast<uint64_t>(slot);
+          epoll_ctl(epoll, EPOLL_CTL_ADD, call->fd(), &event);
+          call->readable(figures_);
+        }
+        if (!call) continue;
+        const bool timedOut = now - call->startNs() > kCallTimeoutMs * kMs;
+        if (call->over() || call->closedByHost() || timedOut) {
+          end(*call, timedOut, slot);
+          call.reset();  // closes its socket, which leaves the epoll set
+          callEnded(slot, now);
+        }
+        anyOpen = anyOpen || call;
+      }
+      if (!anyOpen && draining()) break;
+      const int n = epoll_wait(epoll, events, 256, 10);
+      for (int i = 0; i < n; ++i)
+        if (calls[events[i].data.u64]) calls[events[i].data.u64]->readable(figures_);
+    }
+    close(epoll);
+  }
+};
+
+// An RLogin caller: a player names itself in the handshake; hostile ones
+// send half a handshake, one past the host's size limit, or nothing.
+class RloginCall : public PolledCall {
+ public:
+  RloginCall(Behaviour behaviour, int64_t startNs, const std::string& address, int port)
+      : PolledCall(behaviour, startNs), socket_(connectFrom(address, port)) {
+    if (socket_ < 0) return;
+    const std::string opening = openingFor(behaviour);
+    if (!opening.empty()) ::send(socket_, opening.data(), opening.size(), MSG_NOSIGNAL);
+  }
+  ~RloginCall() override {
+    if (socket_ >= 0) close(socket_);
+  }
+  int fd() const override { return socket_; }
+  void readable(Figures& figures) override {
+    std::string received;
+    closedByHost_ = !readAll(socket_, received) || closedByHost_;
+    if (behaviour_ != Behaviour::Player || received.empty()) return;
+    const std::string keys = script_.received(received.data(), received.size(), startNs_, nowNs(), figures);
+    if (!keys.empty()) ::send(socket_, keys.data(), keys.size(), MSG_NOSIGNAL);
+  }
+  bool played() const override { return script_.done(); }
+  const char* waitingFor() const override { return script_.waitingFor(); }
+
+ private:
+  static constexpr size_t kOversized = 2000;  // over the host's handshake limit of 1024 bytes
+
+  static std::string openingFor(Behaviour behaviour) {
+    switch (behaviour) {
+      case Behaviour::Player: return std::string(2, '\0') + "RLogin Soak Caller" + '\0' + "ansi/38400" + '\0';
+      case Behaviour::HalfHandshake: return std::string(2, '\0') + "RLogin Soak";
+      case Behaviour::OversizedHandshake: return std::string(1, '\0') + std::string(kOversized, 'x');
+      default: return {};
+    }
+  }
+
+  int socket_;
+  PlayerScript script_{"RLogin Soak Caller", true};
+};
+
+class RloginCallers : public PolledCallers {
+ public:
+  using PolledCallers::PolledCallers;
+
+ private:
+  std::unique_ptr<PolledCall> open(int slot, int64_t now) override {
+    const Behaviour behaviour =
+        behaviourOf(slot, {Behaviour::HalfHandshake, Behaviour::OversizedHandshake, Behaviour::Silent});
+    return std::make_unique<RloginCall>(behaviour, now, addressOf(slot), port_);
+  }
+};
+
+// An SSH caller. A player is a session on libssh's client API without
+// blocking (key exchange, the "none" logon, a pty, the shell), its user
+// name its name; a hostile one is a bare socket that opens with a line that
+// is no SSH banner, or with a banner and then nothing, stalling the key
+// exchange.
+class SshCall : public PolledCall {
+ public:
+  SshCall(Behaviour behaviour, int64_t startNs, const std::string& address, int port)
+      : PolledCall(behaviour, startNs), socket_(connectFrom(address, port)) {
+    if (socket_ < 0) return;
+    if (behaviour != Behaviour::Player) {
+      const std::string opening =
+          behaviour == Behaviour::JunkBanner ? "GET / HTTP/1.1\r\nHost: soak\r\n\r\n" : "SSH-2.0-SoakStall\r\n";
+      ::send(socket_, opening.data(), opening.size(), MSG_NOSIGNAL);
+      return;
+    }
+    session_ = ssh_new();
+    int no = 0;
+    ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(session_, SSH_OPTIONS_FD, &socket_);
+    ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
+    ssh_options_set(session_, SSH_OPTIONS_USER, "SSH Soak Caller");
+    ssh_set_blocking(session_, 0);
+  }
+  ~SshCall() override {
+    if (channel_) ssh_channel_free(channel_);
+    if (session_) ssh_free(session_);
+    if (socket_ >= 0) close(socket_);  // libssh does not close a descriptor it was given
+  }
+  int fd() const override { return socket_; }
+  void readable(Figures& figures) override {
+    if (!session_) {
+      std::string ignored;
+      closedByHost_ = !readAll(socket_, ignored) || closedByHost_;
+      return;
+    }
+    if (step_ != Step::Open && !advance()) closedByHost_ = true;
+    if (step_ != Step::Open) return;
+    char bytes[65536];
+    int n;
+    while ((n = ssh_channel_read_nonblocking(channel_, bytes, sizeof bytes, 0)) > 0) {
+      const std::string keys = script_.received(bytes, static_cast<size_t>(n), startNs_, nowNs(), figures);
+      if (!keys.empty()) ssh_channel_write(channel_, keys.data(), static_cast<uint32_t>(keys.size()));
+    }
+    if (n < 0 || ssh_channel_is_eof(channel_) || !ssh_is_connected(session_)) closedByHost_ = true;
+  }
+  bool played() const override { return script_.done(); }
+  const char* waitingFor() const override {
+    return step_ == Step::Open ? script_.waitingFor() : "the SSH session to open";
+  }
+
+ private:
+  enum class Step { Connect, Logon, Channel, Pty, Shell, Open };
+
+  // Takes each step as far as the host's answers allow; false on failure.
+  bool advance() {
+    for (;;) {
+      int rc = SSH_OK;
+      switch (step_) {
+        case Step::Connect: rc = ssh_connect(session_); break;
+        case Step::Logon:
+          rc = ssh_userauth_none(session_, nullptr);
+          rc = rc == SSH_AUTH_SUCCESS ? SSH_OK : rc == SSH_AUTH_AGAIN ? SSH_AGAIN : SSH_ERROR;
+          if (rc == SSH_OK && !(channel_ = ssh_channel_new(session_))) rc = SSH_ERROR;
+          break;
+        case Step::Channel: rc = ssh_channel_open_session(channel_); break;
+        case Step::Pty: rc = ssh_channel_request_pty_size(channel_, "ansi", 80, 25); break;
+        case Step::Shell: rc = ssh_channel_request_shell(channel_); break;
+        case Step::Open: return true;
+      }
+      if (rc == SSH_AGAIN) return true;
+      if (rc != SSH_OK) return false;
+      step_ = static_cast<Step>(static_cast<int>(step_) + 1);
+    }
+  }
+
+  int socket_;
+  ssh_session session_ = nullptr;
+  ssh_channel channel_ = nullptr;
+  Step step_ = Step::Connect;
+  PlayerScript script_{"SSH Soak Caller", true};
+};
+
+class SshCallers : public PolledCallers {
+ public:
+  using PolledCallers::PolledCallers;
+
+ private:
+  std::unique_ptr<PolledCall> open(int slot, int64_t now) override {
+    const Behaviour behaviour =
+        behaviourOf(slot, {Behaviour::JunkBanner, Behaviour::KeyExchangeStall, Behaviour::KeyExchangeStall});
+    return std::make_unique<SshCall>(behaviour, now, addressOf(slot), port_);
   }
 };
 
@@ -649,13 +910,20 @@ std::string quantiles(std::vector<double> v) {
   return text;
 }
 
-pid_t startHost(const std::string& dir, int port, int webPort) {
+// The host's ports, one for each kind of caller.
+struct Ports {
+  int telnet, web, rlogin, ssh;
+};
+
+pid_t startHost(const std::string& dir, const Ports& ports) {
   const pid_t host = fork();
   if (host == 0) {
     redirectStdio(dir + "/host.log");
     const std::vector<std::string> args = {"parrotone-host",
-                                           "--listen=127.0.0.1:" + std::to_string(port),
-                                           "--web=127.0.0.1:" + std::to_string(webPort),
+                                           "--listen=127.0.0.1:" + std::to_string(ports.telnet),
+                                           "--web=127.0.0.1:" + std::to_string(ports.web),
+                                           "--rlogin=127.0.0.1:" + std::to_string(ports.rlogin),
+                                           "--ssh=127.0.0.1:" + std::to_string(ports.ssh),
                                            "--nodes=" + std::to_string(kNodes),
                                            "--silence-limit=" + std::to_string(kSilenceLimitS),
                                            std::string("--door=") + PARROTONE_BINARY,
@@ -690,14 +958,17 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   char pattern[] = "/tmp/parrotone-host-soak-XXXXXX";
   const std::string dir = mkdtemp(pattern);
-  const int port = freeLoopbackPort(), webPort = freeLoopbackPort();
-  const pid_t host = startHost(dir, port, webPort);
+  const Ports ports{freeLoopbackPort(), freeLoopbackPort(), freeLoopbackPort(), freeLoopbackPort()};
+  const pid_t host = startHost(dir, ports);
   for (int i = 0; i < 200 && fileText(dir + "/host.log").find("web page on") == std::string::npos; ++i) usleep(50000);
   const HostState start = stateOf(host);
 
   std::vector<std::unique_ptr<CallerKind>> kinds;
-  kinds.push_back(std::make_unique<TelnetCallers>("telnet", 0, port, callers * 3 / 5));
-  kinds.push_back(std::make_unique<WebCallers>("web", 1, webPort, callers - callers * 3 / 5));
+  const int fifth = callers / 5;
+  kinds.push_back(std::make_unique<TelnetCallers>("telnet", 0, ports.telnet, callers - 3 * fifth));
+  kinds.push_back(std::make_unique<WebCallers>("web", 1, ports.web, fifth));
+  kinds.push_back(std::make_unique<RloginCallers>("rlogin", 2, ports.rlogin, fifth));
+  kinds.push_back(std::make_unique<SshCallers>("ssh", 3, ports.ssh, fifth));
 
   const int totalS = std::max(20, static_cast<int>(minutes * 60));
   const int warmUpS = std::max(10, totalS / 4);
@@ -721,7 +992,8 @@ int main(int argc, char** argv) {
     std::printf("  %s: %d calls (%d players, %d hostile), %d failed\n", kind->name().c_str(), f.calls, f.players,
                 f.hostile, f.failed);
     for (const std::string& why : f.failures) std::printf("    %s\n", why.c_str());
-    std::printf("    to the name prompt: %s\n", quantiles(f.promptMs).c_str());
+    std::printf("    to the %s: %s\n", kind->name() == "telnet" || kind->name() == "web" ? "name prompt" : "version screen",
+                quantiles(f.promptMs).c_str());
     std::printf("    digit to lit cell:  %s\n", quantiles(f.digitMs).c_str());
     failed = failed || f.failed > 0 || f.players == 0;
   }
