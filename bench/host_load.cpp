@@ -52,6 +52,7 @@
 #include <libssh/libssh.h>
 #include <libtelnet.h>
 
+#include "host_callers.h"
 #include "support/door_process.h"
 
 namespace {
@@ -64,12 +65,7 @@ int64_t nowNs() {
 constexpr int kStageTimeoutMs = 60000;
 constexpr int kTurnTimeoutMs = 120000;
 
-std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
-  std::vector<char> digits;
-  for (size_t at = s.find("41m", from); at != std::string::npos && at < to; at = s.find("41m", at + 1))
-    if (at + 3 < s.size() && s[at + 3] >= '1' && s[at + 3] <= '9') digits.push_back(s[at + 3]);
-  return digits;
-}
+using bench::litDigits;
 
 struct Tally {
   std::vector<double> latenciesMs;
@@ -200,29 +196,14 @@ class SshLine : public Line {
   }
 
  private:
-  enum class Step { Connect, Logon, Channel, Pty, Shell, Open };
+  using Step = bench::SshStep;
 
-  // Takes each step as far as the host's answers allow; false on failure.
+  // Takes the session's steps as far as they go (called while it is not
+  // open); notes when it opens.
   bool advance() {
-    for (;;) {
-      int rc = SSH_OK;
-      switch (step_) {
-        case Step::Connect: rc = ssh_connect(session_); break;
-        case Step::Logon:
-          rc = ssh_userauth_none(session_, nullptr);
-          rc = rc == SSH_AUTH_SUCCESS ? SSH_OK : rc == SSH_AUTH_AGAIN ? SSH_AGAIN : SSH_ERROR;
-          if (rc == SSH_OK && !(channel_ = ssh_channel_new(session_))) rc = SSH_ERROR;
-          break;
-        case Step::Channel: rc = ssh_channel_open_session(channel_); break;
-        case Step::Pty: rc = ssh_channel_request_pty_size(channel_, "ansi", 80, 25); break;
-        case Step::Shell: rc = ssh_channel_request_shell(channel_); break;
-        case Step::Open: return true;
-      }
-      if (rc == SSH_AGAIN) return true;
-      if (rc != SSH_OK) return false;
-      step_ = static_cast<Step>(static_cast<int>(step_) + 1);
-      if (step_ == Step::Open) tally_.openedS.push_back(static_cast<double>(nowNs() - startNs_) / 1e9);
-    }
+    if (!bench::advanceSshSession(session_, channel_, step_)) return false;
+    if (step_ == Step::Open) tally_.openedS.push_back(static_cast<double>(nowNs() - startNs_) / 1e9);
+    return true;
   }
 
   int64_t startNs_;

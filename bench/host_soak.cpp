@@ -50,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_callers.h"
 #include "support/door_process.h"
 
 namespace {
@@ -92,14 +93,7 @@ struct Figures {
   }
 };
 
-// The lit digits of the computer's turn between from and to: each lit cell
-// is drawn in red ("41m") with its digit.
-std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
-  std::vector<char> digits;
-  for (size_t at = s.find("41m", from); at != std::string::npos && at < to; at = s.find("41m", at + 1))
-    if (at + 3 < s.size() && s[at + 3] >= '1' && s[at + 3] <= '9') digits.push_back(s[at + 3]);
-  return digits;
-}
+using bench::litDigits;
 
 // What a caller who plays does, whatever carries its bytes: gives a name,
 // passes the version screen, starts a game and repeats the digits shown,
@@ -626,29 +620,9 @@ class SshCall : public PolledCall {
   }
 
  private:
-  enum class Step { Connect, Logon, Channel, Pty, Shell, Open };
+  using Step = bench::SshStep;
 
-  // Takes each step as far as the host's answers allow; false on failure.
-  bool advance() {
-    for (;;) {
-      int rc = SSH_OK;
-      switch (step_) {
-        case Step::Connect: rc = ssh_connect(session_); break;
-        case Step::Logon:
-          rc = ssh_userauth_none(session_, nullptr);
-          rc = rc == SSH_AUTH_SUCCESS ? SSH_OK : rc == SSH_AUTH_AGAIN ? SSH_AGAIN : SSH_ERROR;
-          if (rc == SSH_OK && !(channel_ = ssh_channel_new(session_))) rc = SSH_ERROR;
-          break;
-        case Step::Channel: rc = ssh_channel_open_session(channel_); break;
-        case Step::Pty: rc = ssh_channel_request_pty_size(channel_, "ansi", 80, 25); break;
-        case Step::Shell: rc = ssh_channel_request_shell(channel_); break;
-        case Step::Open: return true;
-      }
-      if (rc == SSH_AGAIN) return true;
-      if (rc != SSH_OK) return false;
-      step_ = static_cast<Step>(static_cast<int>(step_) + 1);
-    }
-  }
+  bool advance() { return bench::advanceSshSession(session_, channel_, step_); }
 
   int socket_;
   ssh_session session_ = nullptr;
