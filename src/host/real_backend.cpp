@@ -40,15 +40,20 @@ int64_t idleWaits = 0;
 
 class RealBackend : public Backend {
  public:
+  // The broken-down time is worked out once a second: the clock is read
+  // on every poll, and the calendar and zone only change on a second.
   LocalTime localTime() override {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    time_t seconds = now.tv_sec;
-    tm local{};
-    localtime_r(&seconds, &local);
-    return {{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-             static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_wday)},
-            ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000};
+    if (now.tv_sec != localSecond_) {
+      tm local{};
+      localtime_r(&now.tv_sec, &local);
+      localSecond_ = now.tv_sec;
+      localDate_ = {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+                    static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_wday)};
+      secondOfDayMs_ = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000;
+    }
+    return {localDate_, secondOfDayMs_ + now.tv_nsec / 1000000};
   }
 
   int64_t milliseconds() override { return monotonicMs(); }
@@ -145,6 +150,9 @@ class RealBackend : public Backend {
     fds[count++] = {fd, events, 0};
   }
 
+  time_t localSecond_ = -1;
+  CalendarDate localDate_{};
+  int64_t secondOfDayMs_ = 0;
   int quietPolls_ = 0;
   bool idle_ = false;
   int64_t wakeByMs_ = -1;  // earliest moment a poller's value changes; -1: none named
