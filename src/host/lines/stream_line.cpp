@@ -63,6 +63,7 @@ void StreamLine::connect() {
     return;
   }
   owns_ = ownsDescriptors();
+  if (!queues_) queues_.reset(new Queues);  // not value-initialised: the storage stays untouched until used
   savedInFlags_ = makeNonBlocking(in_);
   if (out_ != in_) savedOutFlags_ = makeNonBlocking(out_);
   if (isatty(in_) && tcgetattr(in_, &savedTerminal_) == 0) {
@@ -144,11 +145,12 @@ void StreamLine::flush() { writeOutput(); }
 
 int StreamLine::receive(uint8_t* out, int room) {
   int n = 0;
-  while (n < room && !incoming_.empty()) out[n++] = incoming_.pop();
+  if (!queues_) return 0;
+  while (n < room && !queues_->incoming.empty()) out[n++] = queues_->incoming.pop();
   return n;
 }
 
-bool StreamLine::outputHasRoom() const { return outgoing_.room() >= kSendHeadroom; }
+bool StreamLine::outputHasRoom() const { return queues_->outgoing.room() >= kSendHeadroom; }
 
 bool StreamLine::clearToSend() { return !up_ || outputHasRoom(); }
 
@@ -162,7 +164,7 @@ void StreamLine::send(uint8_t b) {
     else
       queueForWire(encoded[i]);
   }
-  if (outgoing_.size() >= kOutgoingSize / 2) writeOutput();
+  if (queues_->outgoing.size() >= kOutgoingSize / 2) writeOutput();
 }
 
 void StreamLine::telnetData(uint8_t b) { acceptByte(b); }
@@ -181,14 +183,14 @@ void StreamLine::acceptByte(uint8_t b) {
     if (decoded < 0) return;
     b = static_cast<uint8_t>(decoded);
   }
-  incoming_.push(b);
+  queues_->incoming.push(b);
 }
 
 // A full queue drops the byte; only a sender that ignores CTS gets here.
-void StreamLine::queueForWire(uint8_t b) { outgoing_.push(b); }
+void StreamLine::queueForWire(uint8_t b) { queues_->outgoing.push(b); }
 
 bool StreamLine::readingAllowed() const {
-  return up_ && incoming_.room() >= kReadChunk && outgoing_.room() >= kReadChunk + kSendHeadroom;
+  return up_ && queues_->incoming.room() >= kReadChunk && queues_->outgoing.room() >= kReadChunk + kSendHeadroom;
 }
 
 void StreamLine::readInput() {
@@ -219,16 +221,17 @@ void StreamLine::takeFromWire(const uint8_t* bytes, int n) {
 }
 
 void StreamLine::writeOutput() {
+  if (!up_) return;
   // One write for all that waits: a relay that loses a door's last write
   // then loses whole sequences, never the end of one.
-  if (outgoing_.frontRun() < outgoing_.size()) outgoing_.makeContiguous();
-  while (up_ && !outgoing_.empty()) {
-    size_t run = static_cast<size_t>(outgoing_.frontRun());
+  if (queues_->outgoing.frontRun() < queues_->outgoing.size()) queues_->outgoing.makeContiguous();
+  while (up_ && !queues_->outgoing.empty()) {
+    size_t run = static_cast<size_t>(queues_->outgoing.frontRun());
     // A socket is written without SIGPIPE: a caller who hung up drops the carrier.
-    ssize_t n = outputIsSocket_ ? ::send(out_, outgoing_.front(), run, MSG_NOSIGNAL)
-                                : write(out_, outgoing_.front(), run);
+    ssize_t n = outputIsSocket_ ? ::send(out_, queues_->outgoing.front(), run, MSG_NOSIGNAL)
+                                : write(out_, queues_->outgoing.front(), run);
     if (n > 0) {
-      outgoing_.drop(static_cast<int>(n));
+      queues_->outgoing.drop(static_cast<int>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -241,18 +244,18 @@ void StreamLine::writeOutput() {
 
 int StreamLine::wakeDescriptor() const { return readingAllowed() ? in_ : -1; }
 
-int StreamLine::sendWakeDescriptor() const { return up_ && !outgoing_.empty() ? out_ : -1; }
+int StreamLine::sendWakeDescriptor() const { return up_ && !queues_->outgoing.empty() ? out_ : -1; }
 
 void StreamLine::hangUp() {
   up_ = false;
-  outgoing_.clear();
+  if (queues_) queues_->outgoing.clear();
 }
 
 void StreamLine::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
   int64_t deadline = monotonicNs() + int64_t{kFinalFlushMs} * 1'000'000;
-  while (up_ && !outgoing_.empty()) {
+  while (up_ && !queues_->outgoing.empty()) {
     int64_t left = deadline - monotonicNs();
     if (left <= 0) break;
     pollfd p{out_, POLLOUT, 0};

@@ -106,6 +106,9 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   CallerUtf8Encoder utf8Encoder_;
   CallerUtf8Decoder utf8Decoder_;
   RloginWindowFilter rloginFilter_;
-  ByteQueue<kIncomingSize> incoming_;
-  ByteQueue<kOutgoingSize> outgoing_;
+  struct Queues {
+    ByteQueue<kIncomingSize> incoming;
+    ByteQueue<kOutgoingSize> outgoing;
+  };
+  std::unique_ptr<Queues> queues_;  // from the first connection on: a port never used holds none
 };
