@@ -1,6 +1,5 @@
 #include "door/startup_error.h"
 
-#include <filesystem>
 #include <string>
 
 #include "host/dos/door_log.h"
@@ -15,8 +14,6 @@ void startupError(const Str255& part1, const Str255& part2, const Str255& part3)
 }
 
 void fileNotFoundError(const Str255& fileName, const Str255& part1, const Str255& part2, const Str255& part3) {
-  std::error_code failed;
-  const std::filesystem::path path = std::filesystem::absolute(hostPath(fileName), failed);
-  sysopError(part1.str() + part2.str() + part3.str(), failed ? hostPath(fileName) : path.string());
+  sysopError(part1.str() + part2.str() + part3.str(), absoluteHostPath(fileName));
   halt(0);
 }

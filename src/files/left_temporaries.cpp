@@ -1,6 +1,7 @@
 #include "files/left_temporaries.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -19,33 +19,44 @@ namespace {
 // seconds: this much earlier still counts as "no later".
 constexpr time_t kClockSlackSeconds = 2;
 
+// A small file of /proc, whole; empty when it cannot be read. Read with
+// plain calls so that the door carries no stream library.
+std::string procText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
 time_t bootTime() {
-  std::ifstream stat("/proc/stat");
-  std::string key;
-  long long value = 0;
-  while (stat >> key)
-    if (key == "btime" && stat >> value) return static_cast<time_t>(value);
-  return 0;
+  const std::string stat = procText("/proc/stat");
+  const size_t at = stat.find("\nbtime ");
+  return at == std::string::npos ? 0 : static_cast<time_t>(std::strtoll(stat.c_str() + at + 7, nullptr, 10));
 }
 
 // When the process began, or 0 when that cannot be read.
 time_t processStart(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return 0;
+  const std::string line = procText("/proc/" + std::to_string(pid) + "/stat");
   // The command's name is in parentheses and may hold spaces: fields are
   // counted after its closing one. starttime is field 22; state is 3.
   const size_t close = line.rfind(')');
   if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 1));
-  std::string field;
-  for (int number = 3; number <= 22 && fields >> field; ++number)
+  const char* field = line.c_str() + close + 1;
+  for (int number = 3; number <= 22; ++number) {
+    while (*field == ' ') ++field;
+    if (*field == '\0') return 0;
     if (number == 22) {
       const time_t boot = bootTime();
       const long ticks = sysconf(_SC_CLK_TCK);
       if (boot == 0 || ticks <= 0) return 0;
-      return boot + static_cast<time_t>(std::strtoull(field.c_str(), nullptr, 10) / static_cast<unsigned long long>(ticks));
+      return boot + static_cast<time_t>(std::strtoull(field, nullptr, 10) / static_cast<unsigned long long>(ticks));
     }
+    while (*field != ' ' && *field != '\0') ++field;
+  }
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <string_view>
 
 #include "host/dos/dos_io.h"
@@ -78,4 +80,12 @@ std::string hostPath(const Str255& name) {
   }
   if (!rest.empty() && isSeparator(rest.back()) && path.back() != '/') path += '/';
   return path;
+}
+
+std::string absoluteHostPath(const Str255& name) {
+  const std::string path = hostPath(name);
+  char directory[PATH_MAX];
+  if (path.empty() || path.front() == '/' || !getcwd(directory, sizeof directory)) return path;
+  const std::string base = directory;
+  return base + (base.back() == '/' ? "" : "/") + path;
 }

@@ -38,6 +38,9 @@ void ioCheck();
 
 // The host path a DOS name resolves to (case-insensitive component lookup).
 std::string hostPath(const Str255& name);
+// That path from the root, as the sysop would look for it (as it is when the
+// working directory cannot be read).
+std::string absoluteHostPath(const Str255& name);
 
 struct TextFile {
   int fd = -1;
