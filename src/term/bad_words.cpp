@@ -23,7 +23,8 @@ Str255 trimmedWord(const Str255& line) {
 
 void loadBadWords() {
   anyBadWord = false;
-  for (Str255& word : badWords) word.clear();
+  for (Str255& word : badWords)
+    if (!word.empty()) word.clear();  // pages never written stay unused
   if (!directoryEntryExists(badWordFile)) return;
   TextFile file;
   textOpenRead(file, badWordFile);
