@@ -6,6 +6,8 @@
 // cascade and floppy open), slave 0x9D (IRQ 9, 13 and 14 open).
 #include "host/pc/pic.h"
 
+#include <bit>
+
 namespace {
 
 constexpr uint8_t kMasterStartMask = 0xB8;
@@ -25,11 +27,7 @@ Controller master{kMasterStartMask, 0, 0, false, 0x08};
 Controller slave{kSlaveStartMask, 0, 0, false, 0x70};
 
 // Lowest-numbered (highest-priority) set bit, or -1.
-int highestBit(uint8_t bits) {
-  for (int i = 0; i < 8; ++i)
-    if (bits & (1 << i)) return i;
-  return -1;
-}
+int highestBit(uint8_t bits) { return bits ? std::countr_zero(bits) : -1; }
 
 // The level a controller would raise now, or -1: unmasked, requested and
 // above everything in service.
@@ -77,6 +75,7 @@ void picSetLine(int irq, bool level) {
 }
 
 int picAcknowledge() {
+  if (master.lines == 0 && slave.lines == 0) return -1;  // the usual case: asked on every host call
   int level = pendingLevel(master, masterRequests());
   if (level < 0) return -1;
   master.inService |= static_cast<uint8_t>(1 << level);
