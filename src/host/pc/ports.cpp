@@ -13,6 +13,8 @@
 
 namespace {
 
+void runPendingInterrupts();
+
 constexpr int kMaxDevices = 16;
 constexpr int kMaxPumps = 8;
 
@@ -85,8 +87,9 @@ void portOut(uint16_t port, uint8_t value) {
     d->device.write(d->device.context, port - d->base, value);
   }
   // A write can end an interrupt, unmask one or raise a device's line; the
-  // CPU takes it right after the instruction.
-  deliverInterrupts();
+  // CPU takes it right after the instruction. The devices brought their
+  // lines up to date as they took the write, so there is nothing to pump.
+  runPendingInterrupts();
 }
 
 void irqDisable() {
@@ -96,7 +99,7 @@ void irqDisable() {
 
 void irqEnable() {
   interruptFlag = true;
-  deliverInterrupts();
+  runPendingInterrupts();
 }
 
 bool irqEnabled() { return interruptFlag; }
@@ -134,7 +137,12 @@ void deliverInterrupts() {
     for (int i = 0; i < pumpCount; ++i) pumps[i]();
     pumping = false;
   }
-  if (!interruptFlag) return;
+  runPendingInterrupts();
+}
+
+namespace {
+
+void runPendingInterrupts() {
   int vector;
   while (interruptFlag && (vector = picAcknowledge()) >= 0) {
     interruptFlag = false;
@@ -144,6 +152,8 @@ void deliverInterrupts() {
     interruptFlag = true;
   }
 }
+
+}  // namespace
 
 void portsReset() {
   interruptFlag = true;
