@@ -15,6 +15,7 @@
 // whose caller cannot take it all yet ends the wait when it can take more.
 #include "host/real_backend.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <syslog.h>
 
@@ -116,6 +117,12 @@ class RealBackend : public Backend {
   void blockBriefly() {
     rendererFlush();
     programWaits();
+    if (!startupMemoryReturned_) {
+      // What starting freed (directory scans, the zone file, the options)
+      // goes back to the system, so that an idle door holds only what it uses.
+      malloc_trim(0);
+      startupMemoryReturned_ = true;
+    }
     int64_t waitMs = kLongestUnnamedWaitMs;
     if (wakeByMs_ >= 0) {
       const int64_t untilChange = wakeByMs_ - monotonicMs();
@@ -155,6 +162,7 @@ class RealBackend : public Backend {
   int64_t secondOfDayMs_ = 0;
   int quietPolls_ = 0;
   bool idle_ = false;
+  bool startupMemoryReturned_ = false;
   int64_t wakeByMs_ = -1;  // earliest moment a poller's value changes; -1: none named
 };
 
