@@ -19,8 +19,9 @@
 // and the floor's, not the waking of the benchmark.
 //
 // The caller thinks THINK ms before each digit (the door has gone to sleep
-// by then), as the floor's caller does before each byte; the figures of all
-// lanes are also given pooled, for a p99 over hundreds of digits.
+// by then), and each lane's floor answers a byte after the same pause right
+// after each digit, so door and floor meet the same machine; the figures of
+// all lanes are also given pooled, for a p99 over hundreds of digits.
 //
 //   build-rel/bench/line_figures [DIGITS [STARTS [THINK]]]
 //       (default 86 digits a lane, 602 in all; 20 starts; 20 ms)
@@ -189,14 +190,44 @@ std::vector<char> litDigits(const std::string& s, size_t from, size_t to) {
   return digits;
 }
 
-// Plays until digits of the caller's have been answered.
-Figures playDoor(Kind kind, int speed, int digits, int thinkMs) {
-  Figures figures;
+// The floor program on a line of its own, answering a byte after the same
+// pause as a caller's digit.
+struct FloorLine {
+  pid_t pid = -1;
+  Caller caller;
+
+  explicit FloorLine(Kind kind) {
+    int doorEnd;
+    if (!makeLine(kind, doorEnd, caller.fd)) return;
+    pid = spawn({FLOOR_ANSWER_BINARY, "3"}, "/", doorEnd);
+    close(doorEnd);
+  }
+  ~FloorLine() {
+    if (caller.fd >= 0) close(caller.fd);
+    if (pid > 0) stop(pid);
+  }
+  void answer(int thinkMs, Figures& figures) {
+    usleep(static_cast<useconds_t>(thinkMs) * 1000);
+    const double ms = caller.answerTime('5');
+    if (ms >= 0) figures.ms.push_back(ms);
+  }
+};
+
+struct LaneFigures {
+  Figures door, floor;
+};
+
+// Plays until digits of the caller's have been answered; after each digit
+// the floor answers a byte after the same pause, so that both are measured
+// under the same conditions of the machine.
+LaneFigures playDoor(Kind kind, int speed, int digits, int thinkMs) {
+  LaneFigures figures;
   const std::string dir = bbsDirectory(speed);
   int doorEnd, callerEnd;
   if (!makeLine(kind, doorEnd, callerEnd)) return figures;
   pid_t pid = spawn(doorArgv(), dir, doorEnd);
   close(doorEnd);
+  FloorLine floor(kind);
   Caller caller;
   caller.fd = callerEnd;
   if (caller.waitFor("Harbor Softlabs", 0)) {
@@ -204,7 +235,7 @@ Figures playDoor(Kind kind, int speed, int digits, int thinkMs) {
     if (caller.waitFor("\x1b[16;30H(", 0)) {
       caller.send('4');
       size_t scan = 0;
-      while (static_cast<int>(figures.ms.size()) < digits) {
+      while (static_cast<int>(figures.door.ms.size()) < digits) {
         if (!caller.waitFor("(Your Turn)", scan, 180000)) break;
         const size_t yourTurn = caller.received.find("(Your Turn)", scan);
         const size_t computerTurn = caller.received.rfind("(Computer's Turn)", yourTurn);
@@ -217,8 +248,9 @@ Figures playDoor(Kind kind, int speed, int digits, int thinkMs) {
           const std::string lit = std::string("41m") + d;
           ok = ms >= 0 && caller.waitFor(lit, before) && caller.waitFor("40m ", caller.received.find(lit, before));
           if (!ok) break;
-          figures.ms.push_back(ms);
-          if (static_cast<int>(figures.ms.size()) == digits) break;
+          figures.door.ms.push_back(ms);
+          floor.answer(thinkMs, figures.floor);
+          if (static_cast<int>(figures.door.ms.size()) == digits) break;
         }
         if (!ok) break;
       }
@@ -231,30 +263,10 @@ Figures playDoor(Kind kind, int speed, int digits, int thinkMs) {
   return figures;
 }
 
-// The floor program answering bytes, with a pause between them as a caller
-// thinks between digits.
-Figures playFloor(Kind kind, int samples, int thinkMs) {
-  Figures figures;
-  int doorEnd, callerEnd;
-  if (!makeLine(kind, doorEnd, callerEnd)) return figures;
-  pid_t pid = spawn({FLOOR_ANSWER_BINARY, "3"}, "/", doorEnd);
-  close(doorEnd);
-  Caller caller;
-  caller.fd = callerEnd;
-  for (int i = 0; i < samples; ++i) {
-    usleep(static_cast<useconds_t>(thinkMs) * 1000);
-    const double ms = caller.answerTime('5');
-    if (ms >= 0) figures.ms.push_back(ms);
-  }
-  close(callerEnd);
-  stop(pid);
-  return figures;
-}
-
 struct Lane {
   Kind kind;
   int speed;
-  Figures door, floor;
+  LaneFigures figures;
 };
 
 void printLatency(const char* name, const Figures& door, const Figures& floor) {
@@ -357,23 +369,21 @@ int main(int argc, char** argv) {
   printStartUp(starts);
 
   std::vector<Lane> lanes;
-  for (int speed : {2400, 9600, 19200, 38400, 57600, 115200}) lanes.push_back({Kind::SocketPair, speed, {}, {}});
-  lanes.push_back({Kind::Tcp, 38400, {}, {}});
+  for (int speed : {2400, 9600, 19200, 38400, 57600, 115200}) lanes.push_back({Kind::SocketPair, speed, {}});
+  lanes.push_back({Kind::Tcp, 38400, {}});
   std::vector<std::thread> threads;
   for (Lane& lane : lanes)
-    threads.emplace_back([&lane, digits, thinkMs] {
-      lane.door = playDoor(lane.kind, lane.speed, digits, thinkMs);
-      lane.floor = playFloor(lane.kind, digits, thinkMs);
-    });
+    threads.emplace_back([&lane, digits, thinkMs] { lane.figures = playDoor(lane.kind, lane.speed, digits, thinkMs); });
   for (std::thread& t : threads) t.join();
   std::printf("digit to the first byte of its lit cell, one door a lane, all lanes at once, %d ms thought:\n",
               thinkMs);
   Figures pooledDoor, pooledFloor;
   for (const Lane& lane : lanes) {
     const std::string name = std::string(kindName(lane.kind)) + " " + std::to_string(lane.speed) + " bps";
-    printLatency(name.c_str(), lane.door, lane.floor);
-    pooledDoor.ms.insert(pooledDoor.ms.end(), lane.door.ms.begin(), lane.door.ms.end());
-    pooledFloor.ms.insert(pooledFloor.ms.end(), lane.floor.ms.begin(), lane.floor.ms.end());
+    const LaneFigures& figures = lane.figures;
+    printLatency(name.c_str(), figures.door, figures.floor);
+    pooledDoor.ms.insert(pooledDoor.ms.end(), figures.door.ms.begin(), figures.door.ms.end());
+    pooledFloor.ms.insert(pooledFloor.ms.end(), figures.floor.ms.begin(), figures.floor.ms.end());
   }
   printLatency("all lanes pooled", pooledDoor, pooledFloor);
   return 0;
