@@ -148,7 +148,8 @@ class BrowserGameTest(unittest.TestCase):
             if check():
                 return
             time.sleep(0.02)
-        self.fail(f"no {what} on the screen ({self.board()}):\n{self.screen()}")
+        self.fail(f"no {what} on the screen ({self.board()}):\n{self.screen()}\n"
+                  f"the host's log:\n{self.host.log_text()}")
 
     def wait_for_text(self, text):
         self.wait_until(repr(text), lambda: text in self.screen())
