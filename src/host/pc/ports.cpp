@@ -92,8 +92,10 @@ void portOut(uint16_t port, uint8_t value) {
   runPendingInterrupts();
 }
 
+// What is pending is taken before the flag clears; the devices are pumped by
+// the host call that follows, as after a port write.
 void irqDisable() {
-  deliverInterrupts();
+  runPendingInterrupts();
   interruptFlag = false;
 }
 
