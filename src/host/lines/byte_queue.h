@@ -1,8 +1,7 @@
 #pragma once
 // A fixed-size first-in first-out queue of bytes. It never grows: a push
 // into a full queue is refused. Its storage is left uninitialised (every byte
-// is written before it is read) and comes after the indices, so a queue that
-// is never used costs no memory beyond the page its owner starts on.
+// is written before it is read), so a queue costs no memory until it is used.
 
 #include <algorithm>
 #include <cstdint>
@@ -42,7 +41,7 @@ class ByteQueue {
   }
 
  private:
+  uint8_t data_[Capacity];
   int head_ = 0;
   int count_ = 0;
-  uint8_t data_[Capacity];
 };
