@@ -14,6 +14,7 @@
 namespace {
 
 void runPendingInterrupts();
+void takeSignals();
 
 constexpr int kMaxDevices = 16;
 constexpr int kMaxPumps = 8;
@@ -76,8 +77,17 @@ uint8_t portIn(uint16_t port) {
   return 0xFF;
 }
 
+// A device write observes nothing, so the devices are not pumped before it:
+// the next read, clock read or wait brings their lines up to date. A write
+// to an interrupt controller can end or unmask an interrupt and let the next
+// one through, so the devices show their lines as they are now first.
 void portOut(uint16_t port, uint8_t value) {
-  deliverInterrupts();
+  if (picOwnsPort(port)) {
+    deliverInterrupts();
+  } else {
+    takeSignals();
+    runPendingInterrupts();
+  }
   programWorked();  // driving a device is work, not waiting
   if (picOwnsPort(port)) {
     picPortOut(port, value);
@@ -133,7 +143,7 @@ void addDevicePump(void (*pump)()) {
 }
 
 void deliverInterrupts() {
-  if (handlerDepth == 0) backend().takeSignals();
+  takeSignals();
   if (!pumping) {
     pumping = true;
     for (int i = 0; i < pumpCount; ++i) pumps[i]();
@@ -143,6 +153,10 @@ void deliverInterrupts() {
 }
 
 namespace {
+
+void takeSignals() {
+  if (handlerDepth == 0) backend().takeSignals();
+}
 
 void runPendingInterrupts() {
   int vector;

@@ -26,11 +26,13 @@ struct PortDevice {
 };
 void attachPortDevice(uint16_t base, uint16_t count, PortDevice device);
 
-// For device models: called as each host call begins, before interrupts
-// are delivered, so that a device can bring its interrupt line up to date
-// (new line bytes, time). A port write and a change of the interrupt flag
-// deliver what is pending without pumping: the device written to updated
-// its own line.
+// For device models: called as each host call that observes something
+// begins (a port read, a clock read, a wait, a write to an interrupt
+// controller), before interrupts are delivered, so that a device can bring
+// its interrupt line up to date (new line bytes, time). A write to a device
+// and a change of the interrupt flag deliver what is pending without
+// pumping: the device written to updated its own line, and nothing the
+// program sees depends on the others until its next read.
 // A pump works on its own state only; host calls made from it do not pump.
 void addDevicePump(void (*pump)());
 
