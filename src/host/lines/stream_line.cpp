@@ -20,9 +20,12 @@ constexpr int kReadChunk = 512;
 // Room kept free for the largest form of one byte (three UTF-8 bytes, or a
 // doubled 0xFF) and a telnet answer or two.
 constexpr int kSendHeadroom = 64;
-// Reads of a quiet descriptor are spaced out so that a busy program does
-// not make a system call on every host call.
+// While the program is busy, reads of a quiet descriptor are spaced out so
+// that it does not make a system call on every host call, and the clock
+// that spaces them is looked at only on every few calls: at a byte sent,
+// the devices are serviced several times.
 constexpr int64_t kReadIntervalNs = 50'000;
+constexpr int kServicesPerClockRead = 16;
 constexpr int kFinalFlushMs = 3000;
 // How long a terminal has to name its type.
 constexpr int kTerminalTypeWaitMs = 1000;
@@ -95,7 +98,6 @@ void StreamLine::awaitTerminalType() {
     if (left <= 0) return chooseCharset(charsetWithoutTerminalType());
     pollfd p{in_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left / 1'000'000) + 1) <= 0) continue;
-    lastReadNs_ = 0;
     readInput();
   }
 }
@@ -137,11 +139,20 @@ void StreamLine::sendWithoutDelay() {
 }
 
 void StreamLine::service() {
-  if (!up_) return;
+  if (!readingAllowed() || --servicesToClockRead_ > 0) return;
+  servicesToClockRead_ = kServicesPerClockRead;
+  const int64_t now = monotonicNs();
+  if (now - lastReadNs_ < kReadIntervalNs) return;
+  lastReadNs_ = now;
   readInput();
 }
 
-void StreamLine::flush() { writeOutput(); }
+// The program waits: the first service after the wait looks at the clock,
+// so a byte that ended the wait is read at once.
+void StreamLine::flush() {
+  servicesToClockRead_ = 0;
+  writeOutput();
+}
 
 int StreamLine::receive(uint8_t* out, int room) {
   int n = 0;
@@ -195,9 +206,6 @@ bool StreamLine::readingAllowed() const {
 
 void StreamLine::readInput() {
   if (!readingAllowed()) return;
-  int64_t now = monotonicNs();
-  if (now - lastReadNs_ < kReadIntervalNs) return;
-  lastReadNs_ = now;
   uint8_t raw[kReadChunk];
   ssize_t n = read(in_, raw, sizeof raw);
   if (n > 0) {

@@ -101,6 +101,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   int savedNoDelay_ = -1;  // TCP_NODELAY before the line set it; -1: not TCP
   termios savedTerminal_{};
   int64_t lastReadNs_ = 0;
+  int servicesToClockRead_ = 0;
   std::string connectFailure_;
   std::unique_ptr<TelnetCodec> telnet_;
   CallerUtf8Encoder utf8Encoder_;
