@@ -25,12 +25,13 @@ int64_t quietUntilMs = -1;  // on the backend's clock, named by clockQuietUntil;
 // The backend's milliseconds at the start of the next second of the day.
 int64_t nextSecondMs() { return backend().milliseconds() + 1000 - backend().localTime().msOfDay % 1000; }
 
-int64_t tickMsOfDay() {
+// The time of day of the backend's moment nowMs, on the ticks' clock.
+int64_t tickMsOfDay(int64_t nowMs) {
   if (tickBaseMsOfDay < 0) {
     tickBaseMsOfDay = backend().localTime().msOfDay;
-    tickBaseMs = backend().milliseconds();
+    tickBaseMs = nowMs;
   }
-  return (tickBaseMsOfDay + backend().milliseconds() - tickBaseMs) % kMsPerDay;
+  return (tickBaseMsOfDay + nowMs - tickBaseMs) % kMsPerDay;
 }
 
 // xoshiro128**: small, fast, and uniform enough for a game.
@@ -92,9 +93,10 @@ CalendarDate clockDate() {
 
 uint16_t clockTicks() {
   deliverInterrupts();
-  backend().wakeBy(backend().milliseconds() + msToNextTick(tickMsOfDay()));
-  pollFoundNothing();
-  return static_cast<uint16_t>(tickMsOfDay() * kTimerHz / (kTimerDivisor * 1000));
+  const int64_t nowMs = backend().milliseconds();
+  backend().wakeBy(nowMs + msToNextTick(tickMsOfDay(nowMs)));
+  pollFoundNothing();  // may wait, so the count is read after it
+  return static_cast<uint16_t>(tickMsOfDay(backend().milliseconds()) * kTimerHz / (kTimerDivisor * 1000));
 }
 
 void sleepMs(uint32_t ms) {
