@@ -243,11 +243,12 @@ struct ReleasingLine : FakeLine {
   std::string release;     // bytes that arrive then
   bool dropCarrier = false;
   int servicesAtSend = -1;
-  void service() override {
+  bool service() override {
     FakeLine::service();
-    if (services != releaseAt) return;
+    if (services != releaseAt) return true;
     arrive(release);
     if (dropCarrier) up = false;
+    return true;
   }
   void send(uint8_t b) override {
     FakeLine::send(b);

@@ -22,7 +22,10 @@ class FakeLine : public Line {
   void arrive(const std::string& bytes) { arriving.insert(arriving.end(), bytes.begin(), bytes.end()); }
 
   void connect() override { ++connects; }
-  void service() override { ++services; }
+  bool service() override {
+    ++services;
+    return true;
+  }
   int receive(uint8_t* out, int room) override {
     int n = 0;
     while (n < room && !arriving.empty()) {

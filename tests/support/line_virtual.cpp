@@ -12,7 +12,7 @@ namespace {
 class VirtualLine : public Line {
  public:
   void connect() override {}
-  void service() override {}
+  bool service() override { return true; }
 
   int receive(uint8_t* out, int room) override {
     const std::vector<ScheduledInput>& input = virtualPcCallerInput();

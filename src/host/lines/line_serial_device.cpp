@@ -53,10 +53,13 @@ class SerialDeviceLine : public StreamLine {
   SerialDeviceLine(std::string path, const LineSettings& settings)
       : StreamLine(settings), path_(std::move(path)), settings_(settings) {}
 
-  void service() override {
+  // The modem lines are read at most once a millisecond; they may have
+  // changed at any service.
+  bool service() override {
     StreamLine::service();
     int64_t now = monotonicMs();
     if (now != lastModemRead_) readModemLines(now);
+    return true;
   }
   bool carrier() override { return StreamLine::carrier() && (!carrierFromDcd() || (modemBits_ & TIOCM_CAR)); }
   bool clearToSend() override {

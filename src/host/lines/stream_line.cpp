@@ -79,6 +79,7 @@ void StreamLine::connect() {
   if (outputIsSocket_) sendWithoutDelay();
   bool telnet = telnetMode_ == TelnetMode::On || (telnetMode_ == TelnetMode::Auto && outputIsSocket_);
   up_ = true;
+  uartViewChanged_ = true;
   const bool askType = telnet && charset_ == CallerCharset::Auto && asksTerminalType();
   if (telnet) {
     telnet_.reset(new TelnetCodec(*this, askType ? TelnetCodec::TerminalType::Ask : TelnetCodec::TerminalType::Ignore));
@@ -138,13 +139,17 @@ void StreamLine::sendWithoutDelay() {
   setsockopt(out_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-void StreamLine::service() {
-  if (!readingAllowed() || --servicesToClockRead_ > 0) return;
-  servicesToClockRead_ = kServicesPerClockRead;
-  const int64_t now = monotonicNs();
-  if (now - lastReadNs_ < kReadIntervalNs) return;
-  lastReadNs_ = now;
-  readInput();
+bool StreamLine::service() {
+  if (readingAllowed() && --servicesToClockRead_ <= 0) {
+    servicesToClockRead_ = kServicesPerClockRead;
+    const int64_t now = monotonicNs();
+    if (now - lastReadNs_ >= kReadIntervalNs) {
+      lastReadNs_ = now;
+      readInput();
+    }
+  }
+  const bool changed = std::exchange(uartViewChanged_, false);
+  return changed || (queues_ && !queues_->incoming.empty());
 }
 
 // The program waits: the first service after the wait looks at the clock,
@@ -198,7 +203,10 @@ void StreamLine::acceptByte(uint8_t b) {
 }
 
 // A full queue drops the byte; only a sender that ignores CTS gets here.
-void StreamLine::queueForWire(uint8_t b) { queues_->outgoing.push(b); }
+void StreamLine::queueForWire(uint8_t b) {
+  queues_->outgoing.push(b);
+  if (!outputHasRoom()) uartViewChanged_ = true;  // CTS drops
+}
 
 bool StreamLine::readingAllowed() const {
   return up_ && queues_->incoming.room() >= kReadChunk && queues_->outgoing.room() >= kReadChunk + kSendHeadroom;
@@ -240,6 +248,7 @@ void StreamLine::writeOutput() {
                                 : write(out_, queues_->outgoing.front(), run);
     if (n > 0) {
       queues_->outgoing.drop(static_cast<int>(n));
+      uartViewChanged_ = true;  // CTS may rise
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -256,6 +265,7 @@ int StreamLine::sendWakeDescriptor() const { return up_ && !queues_->outgoing.em
 
 void StreamLine::hangUp() {
   up_ = false;
+  uartViewChanged_ = true;
   if (queues_) queues_->outgoing.clear();
 }
 
@@ -271,6 +281,7 @@ void StreamLine::shutDown() {
     writeOutput();
   }
   up_ = false;
+  uartViewChanged_ = true;
   if (in_ >= 0) restoreDescriptors();
   in_ = out_ = -1;
 }

@@ -32,7 +32,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   std::string connectFailure() const override { return connectFailure_; }
   std::string peerAddress() const override;
   std::string charsetReason() const override { return charsetReason_; }
-  void service() override;
+  bool service() override;
   int receive(uint8_t* out, int room) override;
   bool carrier() override { return up_; }
   bool clearToSend() override;
@@ -102,6 +102,7 @@ class StreamLine : public Line, private TelnetCodec::Sink {
   termios savedTerminal_{};
   int64_t lastReadNs_ = 0;
   int servicesToClockRead_ = 0;
+  bool uartViewChanged_ = false;  // carrier or CTS may differ since the last service
   std::string connectFailure_;
   std::unique_ptr<TelnetCodec> telnet_;
   CallerUtf8Encoder utf8Encoder_;

@@ -22,8 +22,10 @@ class Line {
   // terminal type ..."); empty where it was given, not found.
   virtual std::string charsetReason() const { return {}; }
   // Moves bytes between the line and its buffers as far as that is
-  // possible without blocking.
-  virtual void service() = 0;
+  // possible without blocking. Returns whether what the UART sees of the
+  // line may differ from the last service: received bytes wait, or carrier
+  // or CTS may have changed. A line that cannot tell returns true.
+  virtual bool service() = 0;
   // Moves up to room received bytes into out; returns how many.
   virtual int receive(uint8_t* out, int room) = 0;
   virtual bool carrier() = 0;

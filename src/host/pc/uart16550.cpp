@@ -94,12 +94,14 @@ uint8_t takeReceived(Uart16550& u) {
   u.rxHead = (u.rxHead + 1) % kUartFifoSize;
   --u.rxCount;
   u.timeoutPending = false;  // a read restarts the time-out
+  u.serviceDue = true;
   return b;
 }
 
 void clearReceiver(Uart16550& u) {
   u.rxHead = u.rxCount = 0;
   u.timeoutPending = false;
+  u.serviceDue = true;
 }
 
 void writeFifoControl(Uart16550& u, uint8_t value) {
@@ -246,7 +248,9 @@ void uartWrite(Uart16550& u, uint16_t offset, uint8_t value) {
 
 void uartService(Uart16550& u) {
   if (!u.lineConnected || !u.line) return;
-  u.line->service();
+  const bool lineChanged = u.line->service();
+  if (!lineChanged && !u.serviceDue) return;
+  u.serviceDue = false;
   if (fillFromLine(u)) programWorked();
   noteModemLines(u);
   updateIrq(u);

@@ -26,6 +26,7 @@ struct Uart16550 {
   uint8_t rx[kUartFifoSize] = {};
   int rxHead = 0, rxCount = 0;
   bool timeoutPending = false;  // character time-out: data below the trigger, line quiet
+  bool serviceDue = true;       // the FIFO changed: the next service looks at the line
   bool thrEmptyPending = false; // transmit holding register empty interrupt
 
   bool cts = false, dsr = false, dcd = false;  // as last seen
@@ -53,5 +54,6 @@ void uartAttach(Uart16550& uart, Line* line, int irq);
 uint8_t uartRead(Uart16550& uart, uint16_t offset);
 void uartWrite(Uart16550& uart, uint16_t offset, uint8_t value);
 // Takes waiting bytes from the line as the FIFO has room, notes modem-line
-// changes and brings the IRQ line up to date.
+// changes and brings the IRQ line up to date; when neither the line nor the
+// FIFO changed since the last service, there is nothing to do.
 void uartService(Uart16550& uart);

@@ -138,6 +138,44 @@ TEST_F(StreamLineTest, HangUpDropsCarrierAfterWhatCameBefore) {
   line->service();
 }
 
+// The UART looks at a line only when service says it may have changed: a
+// quiet line that says so anyway costs every host call, and one that stays
+// silent about a byte, a hang-up or CTS loses them.
+TEST_F(StreamLineTest, ServiceSaysWhenTheUartHasSomethingToSee) {
+  open(TelnetMode::Off);
+  EXPECT_TRUE(line->service());  // the carrier came up
+  EXPECT_FALSE(line->service());
+  callerWrites("k");
+  bool sawByte = false;
+  for (int i = 0; i < 2000 && !sawByte; ++i) {
+    sawByte = line->service();
+    if (!sawByte) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_TRUE(sawByte);
+  EXPECT_TRUE(line->service());  // still waiting for the UART
+  uint8_t b = 0;
+  EXPECT_EQ(line->receive(&b, 1), 1);
+  EXPECT_FALSE(line->service());
+
+  bool ctsChangeSeen = false;
+  while (line->clearToSend()) {
+    line->send('x');
+    ctsChangeSeen = line->service();
+  }
+  EXPECT_TRUE(ctsChangeSeen);
+
+  close(caller);
+  caller = -1;
+  bool hangUpSeen = false;
+  for (int i = 0; i < 2000 && line->carrier(); ++i) {
+    line->flush();
+    hangUpSeen = line->service();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_FALSE(line->carrier());
+  EXPECT_TRUE(hangUpSeen);
+}
+
 TEST_F(StreamLineTest, FloodStaysInTheSocketUntilTaken) {
   open(TelnetMode::Off);
   std::string flood(1 << 20, '\0');
