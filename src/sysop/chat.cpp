@@ -23,7 +23,7 @@ namespace {
 using ctrl::kBackspace, ctrl::kFormFeed, ctrl::kReturn;
 using ctrl::kEsc;
 constexpr char kBlank = ' ';
-const Str255 kRubOut = "\b \b";
+constexpr char kRubOut[] = "\b \b";
 
 uint8_t chatScreen[4000];
 uint8_t chatRows[640];  // four saved screen rows

@@ -6,7 +6,7 @@
 
 Str255 currentDirectory() {
   if (ioFailed()) return {};
-  static char buffer[PATH_MAX];
+  char buffer[PATH_MAX];
   if (getcwd(buffer, sizeof buffer) == nullptr) {
     ioFail(dos_error::kPathNotFound);
     return {};
