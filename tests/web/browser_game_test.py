@@ -149,7 +149,11 @@ class BrowserGameTest(unittest.TestCase):
                 return
             time.sleep(0.02)
         self.fail(f"no {what} on the screen ({self.board()}):\n{self.screen()}\n"
+                  f"the page's status line: {self.status_line()}\n"
                   f"the host's log:\n{self.host.log_text()}")
+
+    def status_line(self):
+        return self.browser.execute_script("return document.getElementById('status').textContent;")
 
     def wait_for_text(self, text):
         self.wait_until(repr(text), lambda: text in self.screen())
