@@ -280,8 +280,7 @@ void StreamLine::shutDown() {
     if (poll(&p, 1, static_cast<int>(left / 1'000'000) + 1) <= 0) break;
     writeOutput();
   }
-  up_ = false;
-  uartViewChanged_ = true;
+  hangUp();
   if (in_ >= 0) restoreDescriptors();
   in_ = out_ = -1;
 }

@@ -82,14 +82,15 @@ uint8_t portIn(uint16_t port) {
 // to an interrupt controller can end or unmask an interrupt and let the next
 // one through, so the devices show their lines as they are now first.
 void portOut(uint16_t port, uint8_t value) {
-  if (picOwnsPort(port)) {
+  const bool toController = picOwnsPort(port);
+  if (toController) {
     deliverInterrupts();
   } else {
     takeSignals();
     runPendingInterrupts();
   }
   programWorked();  // driving a device is work, not waiting
-  if (picOwnsPort(port)) {
+  if (toController) {
     picPortOut(port, value);
   } else if (cgaOwnsPort(port)) {
     cgaPortOut(port, value);
