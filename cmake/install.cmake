@@ -53,5 +53,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps does not see the terminfo library, which the door loads at
+# run time; Debian names a library's package after its soname.
+string(REGEX REPLACE "^(lib.+)\\.so\\.([0-9]+)$" "\\1\\2" terminfo_package "${PARROTONE_TERMINFO_SONAME}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${terminfo_package}")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

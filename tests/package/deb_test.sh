@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the .deb from a build directory with CPack, lints it with lintian,
 # checks what it holds and unpacks it into a scratch root (no root needed),
-# where the installed programs must start.
+# where the installed programs must start. LOADED names the sonames the door
+# opens at run time, which no NEEDED entry shows.
 #
-#   deb_test.sh BUILD_DIR
+#   deb_test.sh BUILD_DIR [LOADED...]
 set -uo pipefail
 build="$(cd "$1" && pwd)"
+shift
+loaded=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail=0
@@ -53,7 +56,9 @@ dpkg-deb -x "$deb" "$root"
 # Every shared library the programs need comes from a package that Depends
 # names (some small libraries are linked in and need none).
 for program in "$root"/usr/games/*; do
-  for soname in $(readelf -d "$program" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
+  sonames=$(readelf -d "$program" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
+  [ "$(basename "$program")" = parrotone ] && sonames+=" ${loaded[*]}"
+  for soname in $sonames; do
     path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
     package=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")") 2>/dev/null | head -n 1 | cut -d: -f1)
     [[ -n "$package" && "$depends" == *"$package"* ]] ||

@@ -4,5 +4,5 @@
 #include "host/console/key_decoder.h"
 
 // Adds the entry's function, cursor and editing keys to the decoder. Does
-// nothing when $TERM has no entry.
+// nothing when $TERM has no entry or the terminfo library cannot be loaded.
 void addTerminfoSequences(KeyDecoder& decoder, int terminalFd);

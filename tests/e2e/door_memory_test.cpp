@@ -1,0 +1,43 @@
+// What a door maps: the terminfo library only when its console is a
+// terminal, as most doors of a busy BBS run without one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "play_game.h"
+#include "support/loopback_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string mapsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DoorMemory, TerminfoIsMappedOnlyForATerminalConsole) {
+  for (const bool withTerminal : {false, true}) {
+    SCOPED_TRACE(withTerminal ? "a terminal console" : "no console");
+    const fs::path dir = makeNodeDir("maps");
+    ASSERT_FALSE(dir.empty());
+    LoopbackDoor door;
+    ASSERT_TRUE(door.start(dir.string(), {"door.cfg"}, "", withTerminal));
+    ASSERT_TRUE(door.waitFor("pause", 20000));
+    const std::string maps = mapsOf(door.pid());
+    EXPECT_NE(maps.find("libc.so"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libtinfo") != std::string::npos, withTerminal) << maps;
+    door.hangUp();
+    EXPECT_EQ(door.waitExit(20000), 0);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+}
+
+}  // namespace
