@@ -22,8 +22,7 @@ class ByteQueue {
   }
   uint8_t pop() {
     uint8_t b = data_[head_];
-    head_ = (head_ + 1) % Capacity;
-    --count_;
+    drop(1);
     return b;
   }
   // The contiguous run of bytes at the front, for writing them out in place.
@@ -35,13 +34,17 @@ class ByteQueue {
     std::rotate(data_, data_ + head_, data_ + Capacity);
     head_ = 0;
   }
+  // An emptied queue starts again at the front of its storage, so that a
+  // queue that never holds much touches only the first of its pages.
   void drop(int n) {
     head_ = (head_ + n) % Capacity;
     count_ -= n;
+    if (count_ == 0) head_ = 0;
   }
 
  private:
-  uint8_t data_[Capacity];
+  // The counts come before the storage, on the page its front is on.
   int head_ = 0;
   int count_ = 0;
+  uint8_t data_[Capacity];
 };
