@@ -6,10 +6,6 @@
 #include "host/dos/files.h"
 #include "files/left_temporaries.h"
 
-const Str255 kLeagueFile("LEAGUE.CFG");
-const Str255 kLeagueQueueFile("LEAGUE.QUE");
-const Str255 kLeagueLockFile("LEAGUE.LCK");
-
 std::string leagueQueueLine(int score, const Str255& name, const CalendarDate& date) {
   char head[48];
   std::snprintf(head, sizeof head, "entry 0 %04u-%02u-%02u %d ", static_cast<unsigned>(date.year),

@@ -13,9 +13,9 @@
 #include "base/str255.h"
 #include "host/pc/clock.h"
 
-extern const Str255 kLeagueFile;
-extern const Str255 kLeagueQueueFile;
-extern const Str255 kLeagueLockFile;
+inline constexpr char kLeagueFile[] = "LEAGUE.CFG";
+inline constexpr char kLeagueQueueFile[] = "LEAGUE.QUE";
+inline constexpr char kLeagueLockFile[] = "LEAGUE.LCK";
 
 std::string leagueQueueLine(int score, const Str255& name, const CalendarDate& date);
 

@@ -17,7 +17,7 @@ ScoreEntry scoreTable[kScorePositions + 1];
 
 namespace {
 
-const Str255 kScoreFile("SCORES.DAT");
+constexpr char kScoreFile[] = "SCORES.DAT";
 constexpr int kNameColumnWidth = 25;
 static_assert(sizeof(ScoreRecord) == kScoreRecordSize, "records lie end to end in an array");
 

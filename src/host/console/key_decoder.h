@@ -44,10 +44,10 @@ class KeyDecoder {
   const Sequence* exactMatch() const;
   bool isPrefixOfLonger() const;
 
-  Sequence table_[kMaxSequences];
+  Sequence table_[kMaxSequences] = {};
   int tableSize_ = 0;
   State state_ = State::Ground;
-  char pending_[kMaxSequence];
+  char pending_[kMaxSequence] = {};
   int pendingLength_ = 0;
   int64_t lastByteMs_ = 0;
   uint32_t codePoint_ = 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-KeyDecoder decoder;
+constinit KeyDecoder decoder;  // no start-up code writes its page
 int decoderFd = -1;  // the terminal whose sequences the decoder knows
 
 // Drawing waits at most this long while the program polls the keyboard.
