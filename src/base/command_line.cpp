@@ -26,7 +26,7 @@ std::string takeOption(const std::string& arg, const std::vector<OptionSpec>& op
 // The help's words filled into lines that end by column 80, each line
 // after the first indented to the help's column. Line breaks in the help
 // count as spaces, so the table's texts need not be broken by hand.
-std::string wrappedHelp(const std::string& help) {
+std::string wrappedHelp(std::string_view help) {
   constexpr size_t kWidth = kHelpLineEnd - kHelpColumn;
   std::string text, line;
   size_t at = 0;
@@ -34,7 +34,7 @@ std::string wrappedHelp(const std::string& help) {
     const size_t start = help.find_first_not_of(" \n", at);
     if (start == std::string::npos) break;
     at = help.find_first_of(" \n", start);
-    const std::string word = help.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    const std::string word(help.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
       text += line + "\n" + std::string(kHelpColumn, ' ');
       line.clear();
@@ -75,7 +75,7 @@ std::string optionsHelp(const std::vector<OptionSpec>& options) {
   std::string text;
   for (const OptionSpec& option : options) {
     if (option.help.empty()) continue;
-    const std::string left = "  " + option.name + (option.form.empty() ? "" : "=" + option.form);
+    const std::string left = "  " + option.name + (option.form.empty() ? "" : "=" + std::string(option.form));
     // A name too long for its column has its help on the lines below.
     text += left.size() < kHelpColumn ? left + std::string(kHelpColumn - left.size(), ' ')
                                       : left + "\n" + std::string(kHelpColumn, ' ');

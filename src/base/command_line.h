@@ -6,12 +6,15 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct OptionSpec {
-  std::string name;  // "--telnet"
-  std::string form;  // "auto|on|off": the help shows name=form (name alone when empty)
-  std::string help;  // filled into lines of 80 columns; empty: the option is not listed
+  // The form and the help are literals, which cost a program nothing to
+  // hold while it parses its command line.
+  std::string name;       // "--telnet"
+  std::string_view form;  // "auto|on|off": the help shows name=form (name alone when empty)
+  std::string_view help;  // filled into lines of 80 columns; empty: the option is not listed
   // Takes the value: empty when taken, else why it is wrong. An entry
   // without one only lists another form of the option before it.
   std::function<std::string(const std::string& value)> take;

@@ -4,8 +4,8 @@
 
 #include "host/lines/line_choice.h"
 
-OptionSpec listenOption(std::string name, std::string help, std::string& address, std::string& port) {
-  return {std::move(name), "[ADDR:]PORT", std::move(help), [&address, &port](const std::string& value) -> std::string {
+OptionSpec listenOption(std::string name, std::string_view help, std::string& address, std::string& port) {
+  return {std::move(name), "[ADDR:]PORT", help, [&address, &port](const std::string& value) -> std::string {
             std::string host;
             if (!splitHostPort(value, true, true, host, port)) return "expected [ADDR:]PORT";
             if (!host.empty()) address = host;

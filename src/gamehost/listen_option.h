@@ -3,7 +3,8 @@
 // on the address already set (127.0.0.1) unless one is given.
 
 #include <string>
+#include <string_view>
 
 #include "base/command_line.h"
 
-OptionSpec listenOption(std::string name, std::string help, std::string& address, std::string& port);
+OptionSpec listenOption(std::string name, std::string_view help, std::string& address, std::string& port);
