@@ -170,6 +170,13 @@ RealBackend realBackend;
 
 }  // namespace
 
-void installRealBackend() { installBackend(realBackend); }
+void installRealBackend() {
+  // The zone is read through a 4 kB stdio buffer. Read here, before the
+  // door allocates, that space is reused; read at the first clock reading,
+  // the buffer is freed under the zone's name, which stays, and the heap
+  // keeps pages it does not use.
+  tzset();
+  installBackend(realBackend);
+}
 
 int64_t hostIdleWaits() { return idleWaits; }
