@@ -32,7 +32,7 @@ std::string wrappedHelp(std::string_view help) {
   size_t at = 0;
   while (at < help.size()) {
     const size_t start = help.find_first_not_of(" \n", at);
-    if (start == std::string::npos) break;
+    if (start == std::string_view::npos) break;
     at = help.find_first_of(" \n", start);
     const std::string word(help.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (!line.empty() && line.size() + 1 + word.size() > kWidth) {

@@ -4,23 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "play_game.h"
+#include "support/league_net.h"
 #include "support/loopback_door.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string mapsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(DoorMemory, TerminfoIsMappedOnlyForATerminalConsole) {
   for (const bool withTerminal : {false, true}) {
@@ -30,7 +22,7 @@ TEST(DoorMemory, TerminfoIsMappedOnlyForATerminalConsole) {
     LoopbackDoor door;
     ASSERT_TRUE(door.start(dir.string(), {"door.cfg"}, "", withTerminal));
     ASSERT_TRUE(door.waitFor("pause", 20000));
-    const std::string maps = mapsOf(door.pid());
+    const std::string maps = fileText("/proc/" + std::to_string(door.pid()) + "/maps");
     EXPECT_NE(maps.find("libc.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libtinfo") != std::string::npos, withTerminal) << maps;
     door.hangUp();

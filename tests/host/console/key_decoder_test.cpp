@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/console/key_decoder.h"
+#include "host/console/key_terminfo.h"
 
 namespace {
 
@@ -122,6 +127,34 @@ TEST(KeyDecoder, TerminalSequencesComeFirstAndOnlyEscapeFormsCount) {
   d.addSequence("\x1b[M", 60);  // the first key for these bytes stays
   d.addCommonSequences();
   EXPECT_EQ(decode(d, {{0, "\x1b[M\x7f\x1bOP"}}, 1000), extended(59) + "\b" + extended(59));
+}
+
+// The Sun console's function keys are in no common table: only its
+// terminfo entry, read through the library loaded at run time, knows them.
+TEST(KeyTerminfo, TheEntryOfTermNamesTheKeys) {
+  const char* saved = std::getenv("TERM");
+  const std::string savedTerm = saved ? saved : "";
+  const int fd = open("/dev/null", O_RDWR);
+  struct Case {
+    const char* term;
+    std::string keys;  // of "ESC [ 224 z" (F1) and "ESC [ 214 z" (Home)
+  };
+  for (const Case& c : {Case{"sun", extended(59) + extended(71)}, Case{"no-such-terminal", ""}}) {
+    SCOPED_TRACE(c.term);
+    setenv("TERM", c.term, 1);
+    KeyDecoder decoder;
+    addTerminfoSequences(decoder, fd);
+    const std::string keys = decode(decoder, {{0, "\x1b[224z\x1b[214z"}}, 1000);
+    if (c.keys.empty())
+      EXPECT_EQ(keys.find('\0'), std::string::npos) << "no entry, no keys";
+    else
+      EXPECT_EQ(keys, c.keys);
+  }
+  close(fd);
+  if (saved)
+    setenv("TERM", savedTerm.c_str(), 1);
+  else
+    unsetenv("TERM");
 }
 
 }  // namespace
