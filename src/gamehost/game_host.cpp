@@ -148,6 +148,7 @@ const char* kindName(CallerKind kind) {
 }
 
 const SshHostKey* sshHostKey = nullptr;  // when SSH callers are taken
+WebListener* webListener = nullptr;      // when web callers are taken
 
 // Who plays, as the greeting or the handshake found out.
 struct Player {
@@ -264,7 +265,7 @@ void admit(const HostSettings& settings, NodeTable& table, int socket, NodeCallS
   state.sinceMs = monotonicMs();
   hostLog(nodeLabel(node) + ": " + kindName(kind) + " connection from " + state.peer);
   clearDoorStarted(node);
-  pid_t pid = fork();
+  pid_t pid = webListener ? webListener->forkParked() : fork();
   if (pid == 0) {
     leaveHost(socket);
     serveCall(settings, state, node, kind);
@@ -448,6 +449,7 @@ std::vector<int> watchedDescriptors(const std::vector<CallerListener>& listeners
 int serveCallers(const HostSettings& settings, const HostListeners& listeners) {
   installSignals();
   WebListener* web = listeners.web;
+  webListener = web;
   hostLog("listening on " + boundAddress(listeners.telnet) + " (nodes: " + std::to_string(settings.nodes) +
           ", per address: " + std::to_string(settings.perAddress) + ", game directory: " + settings.gameDir + ")");
   if (web) hostLog("web page on " + web->pageUrl());

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -113,6 +114,9 @@ struct WebListener::Impl {
   std::atomic<bool> listenerClosing{false};
   lws* listening = nullptr;     // the listener's connection, until it closes
   std::atomic<int> liveCalls{0};  // WebCalls not yet deleted
+  std::mutex serving;  // the thread's while it is in the library
+  std::condition_variable unparked;
+  std::atomic<bool> parkWanted{false};
   AcceptBackoff backoff{"web"};
 
   std::mutex mutex;  // guards what waits for the host, and the ready pipe
@@ -516,7 +520,9 @@ struct WebListener::Impl {
   }
 
   void serve() {
+    std::unique_lock<std::mutex> lock(serving);
     while (!stopping) {
+      unparked.wait(lock, [this] { return !parkWanted; });
       if (listenerClosing && listening) {
         lws_set_timeout(listening, PENDING_TIMEOUT_KILLED_BY_PARENT, LWS_TO_KILL_SYNC);  // closes the socket
         listening = nullptr;
@@ -564,6 +570,23 @@ WebListener::Waiting WebListener::takeWaiting() {
   waiting.callers = std::exchange(impl_->callers, {});
   waiting.logLines = std::exchange(impl_->logLines, {});
   return waiting;
+}
+
+pid_t WebListener::forkParked() {
+  if (!impl_ || !impl_->thread.joinable()) return fork();
+  Impl& impl = *impl_;
+  impl.parkWanted = true;
+  lws_cancel_service(impl.context);  // the thread leaves the library and waits
+  std::unique_lock<std::mutex> parked(impl.serving);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    parked.release();  // the child's copy: it has no thread to wake
+    return 0;
+  }
+  impl.parkWanted = false;
+  parked.unlock();
+  impl.unparked.notify_one();
+  return pid;
 }
 
 void WebListener::closeListener() {

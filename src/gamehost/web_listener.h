@@ -6,6 +6,8 @@
 // the door's bytes as they are). It runs on a thread of its own and writes
 // no log itself: the host takes its callers and its log lines.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,11 @@ class WebListener {
     std::vector<std::string> logLines;
   };
   Waiting takeWaiting();
+  // fork(), with the listener's thread parked outside the WebSocket library
+  // meanwhile: a child of a process with other threads inherits every lock
+  // they held (the C library's, a sanitizer's allocator), and a call's
+  // process goes on to allocate and log before it runs the door.
+  pid_t forkParked();
   // Takes no more connections; the calls already open go on.
   void closeListener();
   // Gives the calls up to flushMs to pass on what their doors last sent and
