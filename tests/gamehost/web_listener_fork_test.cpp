@@ -2,7 +2,6 @@
 // serving the page. The child allocates and logs before it runs the door,
 // so it must not inherit a lock that thread held.
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,41 +12,34 @@
 #include <vector>
 
 #include "files/log_timestamp.h"
+#include "gamehost/game_host.h"
 #include "gamehost/web_listener.h"
+#include "support/door_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-sockaddr_in loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  return address;
-}
-
-// A listening socket on a free loopback port.
+// The host's own listening socket, on a free loopback port.
 int loopbackListener(int& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(0);
+  HostSettings settings;
+  settings.port = "0";
+  std::string error;
+  const int fd = listenForCallers(settings, error);
+  sockaddr_in address{};
   socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 64) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return -1;
+  if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
   port = ntohs(address.sin_port);
   return fd;
 }
 
 // One request for the page, read to its end.
 void fetchPage(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(port);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char bytes[16384];
-    while (recv(fd, bytes, sizeof bytes, 0) > 0) {
-    }
+  const int fd = connectLoopback(port);
+  if (fd < 0) return;
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  char bytes[16384];
+  while (recv(fd, bytes, sizeof bytes, 0) > 0) {
   }
   close(fd);
 }
