@@ -75,7 +75,8 @@ std::string optionsHelp(const std::vector<OptionSpec>& options) {
   std::string text;
   for (const OptionSpec& option : options) {
     if (option.help.empty()) continue;
-    const std::string left = "  " + option.name + (option.form.empty() ? "" : "=" + std::string(option.form));
+    std::string left = "  " + option.name;
+    if (!option.form.empty()) left.append("=").append(option.form);
     // A name too long for its column has its help on the lines below.
     text += left.size() < kHelpColumn ? left + std::string(kHelpColumn - left.size(), ' ')
                                       : left + "\n" + std::string(kHelpColumn, ' ');
